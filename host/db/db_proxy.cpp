@@ -1,0 +1,210 @@
+#include "db/db_proxy.h"
+
+#include <type_traits>
+
+#include "db/db_slot.h"
+#include "db/record_filer.h"
+
+QS_RX_DEFINE_MEMBERS(AcDbProxyEntity, AcDbEntity, "ACAD_PROXY_ENTITY", []() -> AcRxObject* { return new AcDbProxyEntity; })
+QS_RX_DEFINE_MEMBERS(AcDbProxyObject, AcDbObject, "ACAD_PROXY_OBJECT", []() -> AcRxObject* { return new AcDbProxyObject; })
+
+namespace {
+
+// The proxy's own state in a copy or undo record.
+void writeData(AcDbDwgFiler* filer, const qs::db::ProxyData& d) {
+  filer->writeString(d.className);
+  filer->writeString(d.dxfName);
+  filer->writeString(d.appName);
+  filer->writeInt32(d.proxyFlags);
+  filer->writeBinaryChunk(d.record.data(), static_cast<Adesk::UInt32>(d.record.size()));
+  filer->writeBinaryChunk(d.graphics.data(), static_cast<Adesk::UInt32>(d.graphics.size()));
+  filer->writeUInt32(static_cast<Adesk::UInt32>(d.items.size()));
+  for (const qs::db::DxfItem& item : d.items) {
+    filer->writeInt16(static_cast<Adesk::Int16>(item.code));
+    filer->writeString(item.value);
+  }
+}
+
+Acad::ErrorStatus readData(AcDbDwgFiler* filer, qs::db::ProxyData& d) {
+  qs::db::ProxyData r;
+  Adesk::Int32 flags = 0;
+  Adesk::UInt32 n = 0;
+  if (filer->readString(r.className) != Acad::eOk || filer->readString(r.dxfName) != Acad::eOk ||
+      filer->readString(r.appName) != Acad::eOk || filer->readInt32(&flags) != Acad::eOk ||
+      filer->readBinaryChunk(r.record) != Acad::eOk || filer->readBinaryChunk(r.graphics) != Acad::eOk ||
+      filer->readUInt32(&n) != Acad::eOk) {
+    return filer->filerStatus();
+  }
+  r.proxyFlags = flags;
+  for (Adesk::UInt32 i = 0; i < n; ++i) {
+    Adesk::Int16 code = 0;
+    qs::db::DxfItem item;
+    if (filer->readInt16(&code) != Acad::eOk || filer->readString(item.value) != Acad::eOk) return filer->filerStatus();
+    item.code = code;
+    r.items.push_back(std::move(item));
+  }
+  d = std::move(r);
+  return Acad::eOk;
+}
+
+// The remaining items of the object, kept as text.
+void keepItems(AcDbDxfFiler* filer, qs::db::DxfItems& out) {
+  if (auto* items = dynamic_cast<qs::db::DxfItemFiler*>(filer)) {
+    // Straight from the list: even items this host cannot read stay as they were.
+    out.assign(items->items().begin() + static_cast<std::ptrdiff_t>(items->position()), items->items().end());
+    qs::db::DxfValue v;
+    while (!filer->atEOF()) v.read(filer);
+    return;
+  }
+  qs::db::DxfItemFiler text(filer->database());
+  qs::db::DxfValue v;
+  while (!filer->atEOF()) {
+    const Acad::ErrorStatus es = v.read(filer);
+    if (es == Acad::eEndOfObject) break;
+    if (es == Acad::eOk) text.writeResBuf(*v.operator->());
+  }
+  out = text.takeItems();
+}
+
+void writeItems(AcDbDxfFiler* filer, const qs::db::DxfItems& items) {
+  for (const qs::db::DxfItem& item : items) filer->writeItem(item.code, item.value);
+}
+
+}  // namespace
+
+// --- AcDbProxyEntity ---------------------------------------------------------------------
+
+Acad::ErrorStatus AcDbProxyEntity::subErase(bool erasing) {
+  if (erasing && (data_.proxyFlags & kEraseAllowed) == 0) return Acad::eNotApplicable;
+  return AcDbEntity::subErase(erasing);
+}
+
+bool AcDbProxyEntity::subWorldDraw(AcGiWorldDraw* wd) const {
+  auto draw = qs::db::drawFallbacks().proxyGraphics;
+  if (draw != nullptr && !data_.graphics.empty()) draw(data_.graphics, wd);
+  return true;
+}
+
+Acad::ErrorStatus AcDbProxyEntity::dwgOutFields(AcDbDwgFiler* filer) const {
+  if (Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer); es != Acad::eOk) return es;
+  writeData(filer, data_);
+  return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbProxyEntity::dwgInFields(AcDbDwgFiler* filer) {
+  if (Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer); es != Acad::eOk) return es;
+  return readData(filer, data_);
+}
+
+Acad::ErrorStatus AcDbProxyEntity::dxfOutFields(AcDbDxfFiler* filer) const {
+  if (Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer); es != Acad::eOk) return es;
+  writeItems(filer, data_.items);
+  return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbProxyEntity::dxfInFields(AcDbDxfFiler* filer) {
+  if (Acad::ErrorStatus es = AcDbEntity::dxfInFields(filer); es != Acad::eOk) return es;
+  keepItems(filer, data_.items);
+  return filer->filerStatus();
+}
+
+// --- AcDbProxyObject ----------------------------------------------------------------------
+
+Acad::ErrorStatus AcDbProxyObject::subErase(bool erasing) {
+  if (erasing && (data_.proxyFlags & AcDbProxyEntity::kEraseAllowed) == 0) return Acad::eNotApplicable;
+  return AcDbObject::subErase(erasing);
+}
+
+Acad::ErrorStatus AcDbProxyObject::dwgOutFields(AcDbDwgFiler* filer) const {
+  if (Acad::ErrorStatus es = AcDbObject::dwgOutFields(filer); es != Acad::eOk) return es;
+  writeData(filer, data_);
+  return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbProxyObject::dwgInFields(AcDbDwgFiler* filer) {
+  if (Acad::ErrorStatus es = AcDbObject::dwgInFields(filer); es != Acad::eOk) return es;
+  return readData(filer, data_);
+}
+
+Acad::ErrorStatus AcDbProxyObject::dxfOutFields(AcDbDxfFiler* filer) const {
+  if (Acad::ErrorStatus es = AcDbObject::dxfOutFields(filer); es != Acad::eOk) return es;
+  writeItems(filer, data_.items);
+  return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbProxyObject::dxfInFields(AcDbDxfFiler* filer) {
+  if (Acad::ErrorStatus es = AcDbObject::dxfInFields(filer); es != Acad::eOk) return es;
+  keepItems(filer, data_.items);
+  return filer->filerStatus();
+}
+
+// --- records -----------------------------------------------------------------------------------
+
+namespace qs::db {
+
+namespace {
+
+template <class Proxy>
+AcDbObject* makeProxy(const std::string& className, const std::string& dxfName, const std::string& appName,
+                      int flags, const std::string& bytes, AcDbDatabase* db) {
+  auto* proxy = new Proxy;
+  // The record starts with the common fields every object (and entity)
+  // writes; reading them gives the proxy its owner, layer, colour and so on.
+  // A record that does not start that way leaves the defaults.
+  RecordFiler in(db, bytes, AcDb::kFileFiler);
+  if constexpr (std::is_same_v<Proxy, AcDbProxyEntity>) {
+    proxy->AcDbEntity::dwgInFields(&in);
+  } else {
+    proxy->AcDbObject::dwgInFields(&in);
+  }
+  ProxyData& d = proxy->proxyData();
+  d.className = className;
+  d.dxfName = dxfName;
+  d.appName = appName;
+  d.proxyFlags = flags;
+  d.record = bytes;
+  return proxy;
+}
+
+}  // namespace
+
+AcDbObject* makeObjectFromRecord(const std::string& className, const std::string& dxfName,
+                                 const std::string& appName, int proxyFlags, const std::string& bytes,
+                                 AcDbDatabase* db, std::string* error, bool isEntity) {
+  if (error != nullptr) error->clear();
+  const AcRxClass* cls = acrxFindClass(className.c_str());
+  if (cls != nullptr && cls->constructor() != nullptr) {
+    AcRxObject* made = cls->create();
+    AcDbObject* obj = AcDbObject::cast(made);
+    if (obj == nullptr) {
+      delete made;
+      if (error != nullptr) *error = "class " + className + " does not make database objects";
+      return nullptr;
+    }
+    RecordFiler in(db, bytes, AcDb::kFileFiler);
+    const Acad::ErrorStatus es = obj->dwgInFields(&in);
+    if (es == Acad::eOk || es == Acad::eUnknownHandle) return obj;
+    isEntity = AcDbEntity::cast(obj) != nullptr;
+    delete obj;
+    if (es != Acad::eMakeMeProxy) {
+      if (error != nullptr) {
+        *error = "cannot read the record of class " + className + " at byte " + std::to_string(in.position()) +
+                 (in.errorText().empty() ? " (status " + std::to_string(static_cast<int>(es)) + ")"
+                                         : ": " + in.errorText());
+      }
+      return nullptr;
+    }
+  }
+  if (isEntity) return makeProxy<AcDbProxyEntity>(className, dxfName, appName, proxyFlags, bytes, db);
+  return makeProxy<AcDbProxyObject>(className, dxfName, appName, proxyFlags, bytes, db);
+}
+
+std::string recordOf(const AcDbObject& obj) {
+  if (const auto* p = AcDbProxyEntity::cast(&obj)) return p->proxyData().record;
+  if (const auto* p = AcDbProxyObject::cast(&obj)) return p->proxyData().record;
+  RecordFiler out(obj.database(), AcDb::kFileFiler);
+  obj.dwgOutFields(&out);
+  return out.bytes();
+}
+
+}  // namespace qs::db

@@ -1,0 +1,488 @@
+// The evaluator: symbols, namespaces, function application with dynamic
+// scoping, the special forms and the control builtins built on them.
+#include "lisp/runtime.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "lisp/builtins_common.h"
+
+namespace qs::lisp {
+
+namespace {
+
+std::string upper(std::string_view name) {
+  std::string s(name);
+  for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// Counts one level of evaluation; the limit turns runaway recursion into a
+// LISP error long before the C++ stack runs out.
+class DepthGuard {
+ public:
+  explicit DepthGuard(Namespace& ns) : ns_(ns) {
+    if (ns_.depth >= ns_.runtime().maxDepth) throw LispError("stack overflow");
+    ++ns_.depth;
+  }
+  ~DepthGuard() { --ns_.depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  Namespace& ns_;
+};
+
+// Dynamic scoping: binds symbols for the extent of a call and puts the
+// previous values (or their absence) back however the call ends.
+class DynamicBindings {
+ public:
+  explicit DynamicBindings(Namespace& ns) : ns_(ns) {}
+  ~DynamicBindings() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->wasBound)
+        ns_.set(it->sym, std::move(it->old));
+      else
+        ns_.unbind(it->sym);
+    }
+  }
+  DynamicBindings(const DynamicBindings&) = delete;
+  DynamicBindings& operator=(const DynamicBindings&) = delete;
+
+  void bind(const Symbol* sym, Value v) {
+    bool wasBound = ns_.isBound(sym);
+    saved_.push_back({sym, wasBound, wasBound ? ns_.get(sym) : nullptr});
+    ns_.set(sym, std::move(v));
+  }
+
+ private:
+  struct Saved {
+    const Symbol* sym;
+    bool wasBound;
+    Value old;
+  };
+  Namespace& ns_;
+  std::vector<Saved> saved_;
+};
+
+std::shared_ptr<const Lambda> makeLambda(std::string name, const Value& paramList, Value body) {
+  std::vector<const Symbol*> params, locals;
+  bool inLocals = false;
+  Value p = paramList;
+  while (p) {
+    if (!is(p, Kind::Cons)) throw LispError("bad formal argument list: " + toPrin1(paramList));
+    const Value& item = as<Cons>(p).car;
+    if (!is(item, Kind::Symbol)) throw LispError("bad formal argument list: " + toPrin1(paramList));
+    const auto* sym = &as<Symbol>(item);
+    if (sym->name == "/" && !inLocals)
+      inLocals = true;
+    else
+      (inLocals ? locals : params).push_back(sym);
+    p = as<Cons>(p).cdr;
+  }
+  return std::make_shared<Lambda>(std::move(name), std::move(params), std::move(locals), std::move(body));
+}
+
+Value evalBody(Namespace& ns, const Value& body) {
+  Value result;
+  for (Value p = body; is(p, Kind::Cons); p = as<Cons>(p).cdr) result = ns.eval(as<Cons>(p).car);
+  return result;
+}
+
+Value applyLambda(Namespace& ns, const Lambda& fn, std::vector<Value>& args) {
+  if (args.size() < fn.params.size()) throw LispError("too few arguments");
+  if (args.size() > fn.params.size()) throw LispError("too many arguments");
+  DynamicBindings bindings(ns);
+  for (std::size_t i = 0; i < args.size(); ++i) bindings.bind(fn.params[i], std::move(args[i]));
+  for (const Symbol* local : fn.locals) bindings.bind(local, nullptr);
+  return evalBody(ns, fn.body);
+}
+
+// Applies an already evaluated function value.
+Value applyFunction(Namespace& ns, const Value& fn, std::vector<Value>& args) {
+  Runtime& rt = ns.runtime();
+  if (!fn) throw LispError("bad function: nil");
+  switch (fn->kind) {
+    case Kind::Builtin: {
+      const auto& b = as<Builtin>(fn);
+      if (b.special) {
+        // A special form reached through apply or mapcar: its arguments are
+        // values already, so hand them over quoted.
+        std::vector<Value> forms;
+        forms.reserve(args.size());
+        for (auto& a : args) forms.push_back(list({rt.intern("QUOTE"), a}));
+        return b.special(ns, listFromVector(forms));
+      }
+      Call call{rt, ns, b.name, args};
+      return b.fn(call);
+    }
+    case Kind::Lambda: return applyLambda(ns, as<Lambda>(fn), args);
+    case Kind::External: {
+      const auto& ext = as<External>(fn);
+      if (!rt.callExternal) throw LispError("no function definition: " + ext.name);
+      return rt.callExternal(ns, ext, args);
+    }
+    case Kind::Symbol: {
+      const auto& sym = as<Symbol>(fn);
+      Value target = ns.get(&sym);
+      if (!target) throw LispError("no function definition: " + sym.name);
+      return ns.apply(target, std::move(args));
+    }
+    case Kind::Cons: {
+      // (lambda (args) body...) as data, or a defun-q function: ((args) body...).
+      const auto& c = as<Cons>(fn);
+      if (c.car == rt.intern("LAMBDA") && is(c.cdr, Kind::Cons)) {
+        auto lambda = makeLambda("", as<Cons>(c.cdr).car, as<Cons>(c.cdr).cdr);
+        return applyLambda(ns, *lambda, args);
+      }
+      if (!c.car || is(c.car, Kind::Cons)) {
+        auto lambda = makeLambda("", c.car, c.cdr);
+        return applyLambda(ns, *lambda, args);
+      }
+      break;
+    }
+    default: break;
+  }
+  throw LispError("bad function: " + toPrin1(fn));
+}
+
+void requireSymbolTarget(Runtime& rt, const Value& target) {
+  if (!is(target, Kind::Symbol)) detail::badType("symbolp", target);
+  if (target == rt.t()) throw LispError("attempt to set a constant: T");
+}
+
+}  // namespace
+
+// --- Runtime --------------------------------------------------------------
+
+Runtime::Runtime() {
+  t_ = intern("T");
+  print = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+  installStandardBuiltins(*this);
+}
+
+Runtime::~Runtime() = default;
+
+Value Runtime::intern(std::string_view name) {
+  std::string key = upper(name);
+  auto it = symbols_.find(key);
+  if (it != symbols_.end()) return it->second;
+  Value sym = std::make_shared<Symbol>(key);
+  symbols_.emplace(std::move(key), sym);
+  return sym;
+}
+
+const Symbol* Runtime::symbol(std::string_view name) { return &as<Symbol>(intern(name)); }
+
+void Runtime::defineBuiltin(std::string_view name, BuiltinFn fn) {
+  const Symbol* sym = symbol(name);
+  builtins_[sym] = std::make_shared<Builtin>(sym->name, std::move(fn));
+}
+
+void Runtime::defineSpecial(std::string_view name, SpecialFn fn) {
+  const Symbol* sym = symbol(name);
+  builtins_[sym] = std::make_shared<Builtin>(sym->name, std::move(fn));
+}
+
+Value Runtime::builtin(const Symbol* sym) const {
+  auto it = builtins_.find(sym);
+  return it == builtins_.end() ? nullptr : it->second;
+}
+
+// --- Namespace ------------------------------------------------------------
+
+Namespace::Namespace(Runtime& rt) : rt_(rt) { bindings_[rt.symbol("PI")] = makeReal(3.14159265358979323846); }
+Namespace::~Namespace() = default;
+
+Value Namespace::get(const Symbol* sym) const {
+  auto it = bindings_.find(sym);
+  if (it != bindings_.end()) return it->second;
+  return rt_.builtin(sym);
+}
+
+void Namespace::set(const Symbol* sym, Value v) {
+  // Nil is kept as a binding only where it has to hide a builtin of the same name.
+  if (!v && !rt_.builtin(sym))
+    bindings_.erase(sym);
+  else
+    bindings_[sym] = std::move(v);
+}
+
+bool Namespace::isBound(const Symbol* sym) const { return bindings_.count(sym) != 0; }
+void Namespace::unbind(const Symbol* sym) { bindings_.erase(sym); }
+Value Namespace::get(std::string_view name) { return get(rt_.symbol(name)); }
+void Namespace::set(std::string_view name, Value v) { set(rt_.symbol(name), std::move(v)); }
+
+Value Namespace::evalString(std::string_view source, std::string_view origin) {
+  detail::FormReader reader(rt_, source, origin);
+  Value form, result;
+  while (reader.next(form)) result = eval(form);
+  return result;
+}
+
+Value Namespace::evalFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw LispError("LOAD failed: \"" + path + "\"");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return evalString(text.str(), path);
+}
+
+Value Namespace::eval(const Value& form) {
+  if (!form) return nullptr;
+  if (form->kind == Kind::Symbol) return form == rt_.t() ? form : get(&as<Symbol>(form));
+  if (form->kind != Kind::Cons) return form;
+
+  DepthGuard guard(*this);
+  const auto& call = as<Cons>(form);
+  Value fn;
+  if (is(call.car, Kind::Symbol)) {
+    fn = get(&as<Symbol>(call.car));
+    if (!fn) throw LispError("no function definition: " + as<Symbol>(call.car).name);
+  } else {
+    fn = eval(call.car);
+  }
+  if (is(fn, Kind::Builtin) && as<Builtin>(fn).special) return as<Builtin>(fn).special(*this, call.cdr);
+
+  std::vector<Value> args;
+  for (Value p = call.cdr; p; p = as<Cons>(p).cdr) {
+    if (!is(p, Kind::Cons)) throw LispError("bad list: " + toPrin1(form));
+    args.push_back(eval(as<Cons>(p).car));
+  }
+  return applyFunction(*this, fn, args);
+}
+
+Value Namespace::apply(const Value& fn, std::vector<Value> args) {
+  DepthGuard guard(*this);
+  return applyFunction(*this, fn, args);
+}
+
+Value Namespace::callByName(std::string_view name, std::vector<Value> args) {
+  const Symbol* sym = rt_.symbol(name);
+  Value fn = get(sym);
+  if (!fn || is(fn, Kind::Symbol) || !detail::isCallable(fn)) throw LispError("no function definition: " + sym->name);
+  return apply(fn, std::move(args));
+}
+
+bool Namespace::evalTopLevel(std::string_view source, std::string_view origin, Value* result) {
+  std::string message;
+  try {
+    Value value = evalString(source, origin);
+    if (result) *result = std::move(value);
+    return true;
+  } catch (const LispError& e) {
+    message = e.what();
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  Value handler = get("*ERROR*");
+  if (!detail::isCallable(handler)) {
+    if (rt_.print) rt_.print("; error: " + message + "\n");
+    return false;
+  }
+  try {
+    apply(handler, {makeString(message)});
+  } catch (const std::exception& e) {
+    if (rt_.print) rt_.print("; error: " + std::string(e.what()) + "\n");
+  }
+  return false;
+}
+
+// --- special forms and control builtins -----------------------------------
+
+namespace detail {
+
+namespace {
+
+std::size_t countForms(const Value& forms) {
+  std::size_t n = 0;
+  for (Value p = forms; p; p = as<Cons>(p).cdr) {
+    if (!is(p, Kind::Cons)) throw LispError("bad list: " + toPrin1(forms));
+    ++n;
+  }
+  return n;
+}
+
+const Value& nth(const Value& forms, std::size_t i) {
+  const Value* p = &forms;
+  while (i--) p = &as<Cons>(*p).cdr;
+  return as<Cons>(*p).car;
+}
+
+std::size_t arity(const Value& forms, std::size_t min, std::size_t max) {
+  std::size_t n = countForms(forms);
+  if (n < min) throw LispError("too few arguments");
+  if (n > max) throw LispError("too many arguments");
+  return n;
+}
+
+}  // namespace
+
+void installSpecialForms(Runtime& rt) {
+  rt.defineSpecial("quote", [](Namespace&, const Value& forms) {
+    arity(forms, 1, 1);
+    return nth(forms, 0);
+  });
+  rt.defineSpecial("function", [](Namespace& ns, const Value& forms) {
+    arity(forms, 1, 1);
+    const Value& f = nth(forms, 0);
+    if (is(f, Kind::Cons) && as<Cons>(f).car == ns.runtime().intern("LAMBDA")) return ns.eval(f);
+    return f;
+  });
+  rt.defineSpecial("setq", [](Namespace& ns, const Value& forms) {
+    std::size_t n = arity(forms, 2, kAny);
+    if (n % 2) throw LispError("too few arguments");
+    Value result;
+    for (Value p = forms; p; p = as<Cons>(as<Cons>(p).cdr).cdr) {
+      const Value& target = as<Cons>(p).car;
+      requireSymbolTarget(ns.runtime(), target);
+      result = ns.eval(as<Cons>(as<Cons>(p).cdr).car);
+      ns.set(&as<Symbol>(target), result);
+    }
+    return result;
+  });
+  rt.defineSpecial("if", [](Namespace& ns, const Value& forms) -> Value {
+    std::size_t n = arity(forms, 2, 3);
+    if (ns.eval(nth(forms, 0))) return ns.eval(nth(forms, 1));
+    return n == 3 ? ns.eval(nth(forms, 2)) : nullptr;
+  });
+  rt.defineSpecial("cond", [](Namespace& ns, const Value& forms) -> Value {
+    countForms(forms);
+    for (Value p = forms; p; p = as<Cons>(p).cdr) {
+      const Value& clause = as<Cons>(p).car;
+      if (!is(clause, Kind::Cons)) badType("listp", clause);
+      countForms(clause);
+      Value test = ns.eval(as<Cons>(clause).car);
+      if (!test) continue;
+      const Value& body = as<Cons>(clause).cdr;
+      return body ? evalBody(ns, body) : test;
+    }
+    return nullptr;
+  });
+  rt.defineSpecial("while", [](Namespace& ns, const Value& forms) {
+    arity(forms, 1, kAny);
+    Value result;
+    const Value& test = nth(forms, 0);
+    const Value& body = as<Cons>(forms).cdr;
+    while (ns.eval(test)) result = evalBody(ns, body);
+    return result;
+  });
+  rt.defineSpecial("repeat", [](Namespace& ns, const Value& forms) {
+    arity(forms, 1, kAny);
+    Value count = ns.eval(nth(forms, 0));
+    if (!is(count, Kind::Int)) badType("fixnump", count);
+    Value result;
+    const Value& body = as<Cons>(forms).cdr;
+    for (std::int32_t i = 0; i < as<Int>(count).value; ++i) result = evalBody(ns, body);
+    return result;
+  });
+  rt.defineSpecial("foreach", [](Namespace& ns, const Value& forms) {
+    arity(forms, 2, kAny);
+    const Value& var = nth(forms, 0);
+    if (!is(var, Kind::Symbol)) badType("symbolp", var);
+    Value items = ns.eval(nth(forms, 1));
+    if (items && !is(items, Kind::Cons)) badType("listp", items);
+    const Value& body = as<Cons>(as<Cons>(forms).cdr).cdr;
+    DynamicBindings bindings(ns);
+    bindings.bind(&as<Symbol>(var), nullptr);
+    Value result;
+    for (Value p = items; is(p, Kind::Cons); p = as<Cons>(p).cdr) {
+      ns.set(&as<Symbol>(var), as<Cons>(p).car);
+      result = evalBody(ns, body);
+    }
+    return result;
+  });
+  rt.defineSpecial("progn", [](Namespace& ns, const Value& forms) {
+    countForms(forms);
+    return evalBody(ns, forms);
+  });
+  rt.defineSpecial("and", [](Namespace& ns, const Value& forms) -> Value {
+    countForms(forms);
+    for (Value p = forms; p; p = as<Cons>(p).cdr)
+      if (!ns.eval(as<Cons>(p).car)) return nullptr;
+    return ns.runtime().t();
+  });
+  rt.defineSpecial("or", [](Namespace& ns, const Value& forms) -> Value {
+    countForms(forms);
+    for (Value p = forms; p; p = as<Cons>(p).cdr)
+      if (ns.eval(as<Cons>(p).car)) return ns.runtime().t();
+    return nullptr;
+  });
+  rt.defineSpecial("lambda", [](Namespace&, const Value& forms) -> Value {
+    arity(forms, 1, kAny);
+    return makeLambda("", nth(forms, 0), as<Cons>(forms).cdr);
+  });
+  rt.defineSpecial("defun", [](Namespace& ns, const Value& forms) {
+    arity(forms, 2, kAny);
+    const Value& name = nth(forms, 0);
+    requireSymbolTarget(ns.runtime(), name);
+    const auto& rest = as<Cons>(as<Cons>(forms).cdr);
+    ns.set(&as<Symbol>(name), makeLambda(as<Symbol>(name).name, rest.car, rest.cdr));
+    return name;
+  });
+  rt.defineSpecial("defun-q", [](Namespace& ns, const Value& forms) {
+    arity(forms, 2, kAny);
+    const Value& name = nth(forms, 0);
+    requireSymbolTarget(ns.runtime(), name);
+    const Value& rest = as<Cons>(forms).cdr;
+    makeLambda("", as<Cons>(rest).car, nullptr);  // rejects a bad argument list now rather than at the call
+    ns.set(&as<Symbol>(name), rest);
+    return name;
+  });
+
+  rt.defineBuiltin("eval", [](Call& c) {
+    checkArity(c, 1, 1);
+    return c.ns.eval(c.args[0]);
+  });
+  rt.defineBuiltin("apply", [](Call& c) {
+    checkArity(c, 2, 2);
+    return c.ns.apply(c.args[0], vectorFromList(argList(c, 1)));
+  });
+  rt.defineBuiltin("set", [](Call& c) {
+    checkArity(c, 2, 2);
+    requireSymbolTarget(c.runtime, c.args[0]);
+    c.ns.set(&as<Symbol>(c.args[0]), c.args[1]);
+    return c.args[1];
+  });
+  rt.defineBuiltin("vl-catch-all-apply", [](Call& c) {
+    checkArity(c, 2, 2);
+    std::vector<Value> args = vectorFromList(argList(c, 1));
+    try {
+      return c.ns.apply(c.args[0], std::move(args));
+    } catch (const LispError& e) {
+      return makeCatchAllError(e.what());
+    }
+  });
+  rt.defineBuiltin("vl-catch-all-error-p", [](Call& c) {
+    checkArity(c, 1, 1);
+    return truth(c, isCatchAllError(c.args[0]));
+  });
+  rt.defineBuiltin("vl-catch-all-error-message", [](Call& c) {
+    checkArity(c, 1, 1);
+    if (!isCatchAllError(c.args[0])) badType("vl-catch-all-apply-error", c.args[0]);
+    return makeString(catchAllMessage(c.args[0]));
+  });
+  auto quit = [](Call& c) -> Value {
+    checkArity(c, 0, 0);
+    throw LispError("quit / exit abort");
+  };
+  rt.defineBuiltin("exit", quit);
+  rt.defineBuiltin("quit", quit);
+  rt.defineBuiltin("vl-load-com", [](Call&) -> Value { return nullptr; });
+}
+
+}  // namespace detail
+
+void installStandardBuiltins(Runtime& rt) {
+  detail::installSpecialForms(rt);
+  detail::installArithmetic(rt);
+  detail::installLists(rt);
+  detail::installStrings(rt);
+  detail::installConversions(rt);
+  detail::installGeometry(rt);
+  detail::installIo(rt);
+}
+
+}  // namespace qs::lisp

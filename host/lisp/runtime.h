@@ -1,0 +1,111 @@
+// The LISP runtime: one Runtime per host process (symbols, builtins, output),
+// one Namespace per open drawing (the values of its symbols).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lisp/value.h"
+
+namespace qs::lisp {
+
+class Runtime {
+ public:
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Interned symbol for a name (case-insensitive; stored upper case).
+  Value intern(std::string_view name);
+  const Symbol* symbol(std::string_view name);
+  const Value& t() const { return t_; }
+
+  // Builtins are shared by every namespace; a namespace may shadow one by
+  // setting the symbol.
+  void defineBuiltin(std::string_view name, BuiltinFn fn);
+  void defineSpecial(std::string_view name, SpecialFn fn);
+  Value builtin(const Symbol* sym) const;  // nil when none
+
+  // Where (princ), (print), (prompt) and acutPrintf text goes.
+  std::function<void(std::string_view)> print;
+
+  // Runs a function registered by a plug-in (set by the host's ADS layer).
+  // Returns the result or throws LispError when the function reports failure.
+  std::function<Value(Namespace&, const External&, const std::vector<Value>& args)> callExternal;
+
+  // Reads a system variable for builtins whose defaults depend on one
+  // (rtos and LUNITS/LUPREC, angtos and AUNITS/AUPREC, DIMZIN, UNITMODE).
+  // Nil when the host has no such variable.
+  std::function<Value(std::string_view name)> getvar;
+
+  // Resolves a file name for (load) and (findfile): the found path, or empty.
+  std::function<std::string(std::string_view name)> findFile;
+
+  // Depth guard: evaluation deeper than this raises a LISP error instead of
+  // overflowing the C++ stack.
+  int maxDepth = 2000;
+
+ private:
+  std::unordered_map<std::string, Value> symbols_;
+  std::unordered_map<const Symbol*, Value> builtins_;
+  Value t_;
+};
+
+class Namespace {
+ public:
+  explicit Namespace(Runtime& rt);
+  ~Namespace();
+  Namespace(const Namespace&) = delete;
+  Namespace& operator=(const Namespace&) = delete;
+
+  Runtime& runtime() const { return rt_; }
+
+  // The value of a symbol: its binding here, else the builtin, else nil.
+  Value get(const Symbol* sym) const;
+  void set(const Symbol* sym, Value v);
+  bool isBound(const Symbol* sym) const;
+  void unbind(const Symbol* sym);
+
+  // Convenience by name.
+  Value get(std::string_view name);
+  void set(std::string_view name, Value v);
+
+  // Reads and evaluates every form of the source in order; returns the value
+  // of the last one. Throws LispError (with the origin in the message for a
+  // syntax error) on the first failure.
+  Value evalString(std::string_view source, std::string_view origin = "");
+  Value evalFile(const std::string& path);
+  Value eval(const Value& form);
+  Value apply(const Value& fn, std::vector<Value> args);
+  // Calls the function bound to a symbol; LispError "no function definition: NAME" when unbound.
+  Value callByName(std::string_view name, std::vector<Value> args);
+
+  // Evaluates one top-level form the way the command line does: a LISP error
+  // is reported as "; error: MESSAGE" (or through a user *error* function)
+  // and the evaluation is abandoned, never the process. Returns false on error.
+  bool evalTopLevel(std::string_view source, std::string_view origin, Value* result = nullptr);
+
+  int depth = 0;
+
+ private:
+  Runtime& rt_;
+  std::unordered_map<const Symbol*, Value> bindings_;
+};
+
+// Reads every form of a source text. Throws LispError on a syntax error,
+// naming the origin and line.
+std::vector<Value> readAll(Runtime& rt, std::string_view source, std::string_view origin = "");
+
+// Printed forms: prin1 (strings quoted and escaped) and princ (as is).
+std::string toPrin1(const Value& v);
+std::string toPrinc(const Value& v);
+
+// Registers every standard builtin in a runtime (called by the constructor).
+void installStandardBuiltins(Runtime& rt);
+
+}  // namespace qs::lisp

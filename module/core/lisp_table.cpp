@@ -1,0 +1,260 @@
+// The module's LISP functions: two tables of (name, guard, implementation),
+// registered in every drawing under the function codes 0-64 and 65-163.
+#include "core/lisp_table.h"
+
+#include <array>
+#include <utility>
+
+#include "core/doc_state.h"
+#include "core/lisp_framework.h"
+#include "db/project_connection.h"
+
+namespace qs::elec {
+
+namespace {
+
+enum class Guard { D, N, X };
+
+struct Entry {
+  const char* name;
+  Guard guard;
+  Implementation impl;
+};
+
+// Codes 0 to 64.
+const Entry kFirstTable[] = {
+    {"qs_elec-disconnect", Guard::N, disconnect},  // 0
+    {"qs_elec-customizeDwgLtg", Guard::N, notAvailableYet},  // 1
+    {"qs_elec-customizeDwgRec", Guard::N, notAvailableYet},  // 2
+    {"qs_elec-customizeDwgEqu", Guard::N, notAvailableYet},  // 3
+    {"qs_elec-customizeDwgJbox", Guard::N, notAvailableYet},  // 4
+    {"qs_elec-customizeDwgSwitch", Guard::N, notAvailableYet},  // 5
+    {"qs_elec-customizeDwgPanel", Guard::N, notAvailableYet},  // 6
+    {"qs_elec-customizeDwgPanSch", Guard::N, notAvailableYet},  // 7
+    {"qs_elec-customizeDwgOneLineBranch", Guard::N, notAvailableYet},  // 8
+    {"qs_elec-customizeDwgOneLineMeter", Guard::N, notAvailableYet},  // 9
+    {"qs_elec-customizeDwgOneLinePanel", Guard::N, notAvailableYet},  // 10
+    {"qs_elec-customizeDwgOneLineWire", Guard::N, notAvailableYet},  // 11
+    {"qs_elec-customizeWireSizing", Guard::N, notAvailableYet},  // 12
+    {"qs_elec-customizeOptions", Guard::N, notAvailableYet},  // 13
+    {"qs_elec-customizeDwgLvd", Guard::N, notAvailableYet},  // 14
+    {"qs_elec-customizeConduit3dGroup", Guard::N, notAvailableYet},  // 15
+    {"qs_elec-customizeCableTrayGroup", Guard::N, notAvailableYet},  // 16
+    {"qs_elec-clearRoomList", Guard::D, clearRoomList},  // 17
+    {"qs_elec-resetAlign", Guard::D, notAvailableYet},  // 18
+    {"qs_elec-drawRoom", Guard::D, notAvailableYet},  // 19
+    {"qs_elec-findRoom", Guard::D, notAvailableYet},  // 20
+    {"qs_elec-redrawRoom", Guard::D, notAvailableYet},  // 21
+    {"qs_elec-getLayer", Guard::D, notAvailableYet},  // 22
+    {"qs_elec-getRoomRCR", Guard::D, notAvailableYet},  // 23
+    {"qs_elec-getRoomInfo", Guard::D, notAvailableYet},  // 24
+    {"qs_elec-updateRoomAttributes", Guard::D, notAvailableYet},  // 25
+    {"qs_elec-editOneLineLabels", Guard::D, notAvailableYet},  // 26
+    {"qs_elec-customizeOneLineLabels", Guard::X, notAvailableYet},  // 27
+    {"qs_elec-incrementCircuits", Guard::D, notAvailableYet},  // 28
+    {"qs_elec-insertRoomPoint", Guard::D, notAvailableYet},  // 29
+    {"qs_elec-removeRoomPoint", Guard::D, notAvailableYet},  // 30
+    {"qs_elec-updateRoomLabel", Guard::D, notAvailableYet},  // 31
+    {"qs_elec-drawLtgGroup", Guard::D, notAvailableYet},  // 32
+    {"qs_elec-findLtgGroup", Guard::D, notAvailableYet},  // 33
+    {"qs_elec-redrawLtgGroup", Guard::D, notAvailableYet},  // 34
+    {"qs_elec-insertLtgGroupPoint", Guard::D, notAvailableYet},  // 35
+    {"qs_elec-removeLtgGroupPoint", Guard::D, notAvailableYet},  // 36
+    {"qs_elec-updateLtgGroupLabel", Guard::D, notAvailableYet},  // 37
+    {"qs_elec-updateLtgGroupAttributes", Guard::D, notAvailableYet},  // 38
+    {"qs_elec-updateLtgGroupRoom", Guard::D, notAvailableYet},  // 39
+    {"qs_elec-room-updateDevicesInRoom", Guard::D, notAvailableYet},  // 40
+    {"qs_elec-room-toggleLeader", Guard::D, notAvailableYet},  // 41
+    {"qs_elec-ltgGroup-toggleLeader", Guard::D, notAvailableYet},  // 42
+    {"qs_elec-room-setLeaderLocation", Guard::N, notAvailableYet},  // 43
+    {"qs_elec-room-getPoints", Guard::N, notAvailableYet},  // 44
+    {"qs_elec-room-getLeaderPoints", Guard::N, notAvailableYet},  // 45
+    {"qs_elec-room-setPoints", Guard::N, notAvailableYet},  // 46
+    {"qs_elec-room-getArea", Guard::N, notAvailableYet},  // 47
+    {"qs_elec-room-updateIndex", Guard::N, notAvailableYet},  // 48
+    {"qs_elec-doPointbyPointCalcs", Guard::D, notAvailableYet},  // 49
+    {"qs_elec-doReflectionCalcs", Guard::D, notAvailableYet},  // 50
+    {"qs_elec-doPrintPointList", Guard::D, notAvailableYet},  // 51
+    {"qs_elec-doPrintPointLegendList", Guard::D, notAvailableYet},  // 52
+    {"qs_elec-doDrawContour", Guard::D, notAvailableYet},  // 53
+    {"qs_elec-doProjectExplorer", Guard::D, notAvailableYet},  // 54
+    {"qs_elec-insertConduit", Guard::N, notAvailableYet},  // 55
+    {"qs_elec-insertCableTray", Guard::N, notAvailableYet},  // 56
+    {"qs_elec-setConduitInfo", Guard::N, notAvailableYet},  // 57
+    {"qs_elec-setCableTrayInfo", Guard::N, notAvailableYet},  // 58
+    {"qs_elec-conduit-getHangerList", Guard::N, notAvailableYet},  // 59
+    {"qs_elec-cableTray-getHangerList", Guard::N, notAvailableYet},  // 60
+    {"ssgetx-oneLineConnection", Guard::N, ssgetxOneLineConnection},  // 61
+    {"ssgetx-oneLineDevice", Guard::N, ssgetxOneLineDevice},  // 62
+    {"ssgetx-elecRoom", Guard::N, ssgetxElecRoom},  // 63
+    {"qs_elec-setDoDocumentActivated", Guard::N, setDoDocumentActivated},  // 64
+};
+
+// Codes 65 to 163: the one-line diagram.
+const Entry kSecondTable[] = {
+    {"qs_elec-oneLineDiagram-insertBlock", Guard::D, notAvailableYet},  // 65
+    {"qs_elec-oneLineDiagram-insertPanel", Guard::D, notAvailableYet},  // 66
+    {"qs_elec-oneLineDiagram-drawBus", Guard::D, notAvailableYet},  // 67
+    {"qs_elec-oneLineDiagram-drawVerticalMainBreaker", Guard::D, notAvailableYet},  // 68
+    {"qs_elec-oneLineDiagram-setBusBlocks", Guard::D, notAvailableYet},  // 69
+    {"qs_elec-oneLineDiagram-setReference", Guard::D, notAvailableYet},  // 70
+    {"qs_elec-oneLineDiagram-setLabelIxes", Guard::D, notAvailableYet},  // 71
+    {"qs_elec-oneLineDiagram-getLabelList", Guard::D, notAvailableYet},  // 72
+    {"qs_elec-oneLineDiagram-getLabelStrings", Guard::D, notAvailableYet},  // 73
+    {"qs_elec-oneLineDiagram-getLabelPoints", Guard::D, notAvailableYet},  // 74
+    {"qs_elec-oneLineDiagram-setLabelPoint", Guard::D, notAvailableYet},  // 75
+    {"qs_elec-oneLineDiagram-connect", Guard::D, notAvailableYet},  // 76
+    {"qs_elec-oneLineDiagram-setIxCircuit", Guard::D, notAvailableYet},  // 77
+    {"qs_elec-oneLineDiagram-setDeviceTextLayers", Guard::D, notAvailableYet},  // 78
+    {"qs_elec-oneLineDiagram-setPanelLayers", Guard::D, notAvailableYet},  // 79
+    {"qs_elec-oneLineDiagram-setWireLayers", Guard::D, notAvailableYet},  // 80
+    {"qs_elec-oneLineDiagram-updateTextFieldValues", Guard::D, notAvailableYet},  // 81
+    {"qs_elec-oneLineDiagram-updateTextScale", Guard::D, notAvailableYet},  // 82
+    {"qs_elec-oneLineDiagram-getFeederBlockInfo", Guard::D, notAvailableYet},  // 83
+    {"qs_elec-oneLineDiagram-addWirePoint", Guard::D, notAvailableYet},  // 84
+    {"qs_elec-oneLineDiagram-addWirePointAtEnd", Guard::D, notAvailableYet},  // 85
+    {"qs_elec-oneLineDiagram-removeWirePoint", Guard::D, notAvailableYet},  // 86
+    {"qs_elec-oneLineDiagram-insertWireBreak", Guard::D, notAvailableYet},  // 87
+    {"qs_elec-oneLineDiagram-removeWireBreak", Guard::D, notAvailableYet},  // 88
+    {"qs_elec-oneLineDiagram-setBlockScale", Guard::D, notAvailableYet},  // 89
+    {"qs_elec-oneLineDiagram-setConnectionStartPoint", Guard::D, notAvailableYet},  // 90
+    {"qs_elec-oneLineDiagram-setConnectionEndPoint", Guard::D, notAvailableYet},  // 91
+    {"qs_elec-oneLineDiagram-setFeederPoints", Guard::D, notAvailableYet},  // 92
+    {"qs_elec-oneLineDiagram-getFeederPoints", Guard::D, notAvailableYet},  // 93
+    {"qs_elec-oneLineDiagram-getFeederPoints-withBreaks", Guard::D, notAvailableYet},  // 94
+    {"qs_elec-oneLineDiagram-moveFeederSegment", Guard::D, notAvailableYet},  // 95
+    {"qs_elec-oneLineDiagram-highlightFeeder", Guard::D, notAvailableYet},  // 96
+    {"qs_elec-oneLineDiagram-disableLabel", Guard::D, notAvailableYet},  // 97
+    {"qs_elec-oneLineDiagram-restoreAllLabels", Guard::D, notAvailableYet},  // 98
+    {"qs_elec-oneLineDiagram-highlightDevice", Guard::D, notAvailableYet},  // 99
+    {"qs_elec-oneLineDiagram-getTopLugsInsertionPoint", Guard::D, notAvailableYet},  // 100
+    {"qs_elec-oneLineDiagram-getPanelPoints", Guard::D, notAvailableYet},  // 101
+    {"qs_elec-oneLineDiagram-getBusPoints", Guard::D, notAvailableYet},  // 102
+    {"qs_elec-oneLineDiagram-getVerticalBusLine", Guard::D, notAvailableYet},  // 103
+    {"qs_elec-oneLineDiagram-getHorizontalBusLine", Guard::D, notAvailableYet},  // 104
+    {"qs_elec-oneLineDiagram-getDefaultInPoint", Guard::D, notAvailableYet},  // 105
+    {"qs_elec-oneLineDiagram-getDefaultOutPoint", Guard::D, notAvailableYet},  // 106
+    {"qs_elec-oneLineDiagram-getDefaultInDirection", Guard::D, notAvailableYet},  // 107
+    {"qs_elec-oneLineDiagram-getDefaultOutDirection", Guard::D, notAvailableYet},  // 108
+    {"qs_elec-oneLineDiagram-setBusPoints", Guard::D, notAvailableYet},  // 109
+    {"qs_elec-oneLineDiagram-createBus", Guard::D, notAvailableYet},  // 110
+    {"qs_elec-oneLineDiagram-setUpConn", Guard::D, notAvailableYet},  // 111
+    {"qs_elec-oneLineDiagram-setDownConn", Guard::D, notAvailableYet},  // 112
+    {"qs_elec-oneLineDiagram-includeBus", Guard::D, notAvailableYet},  // 113
+    {"qs_elec-oneLineDiagram-resetConn", Guard::D, notAvailableYet},  // 114
+    {"qs_elec-oneLineDiagram-addLabel", Guard::D, notAvailableYet},  // 115
+    {"qs_elec-oneLineDiagram-groupLabel", Guard::D, notAvailableYet},  // 116
+    {"qs_elec-oneLineDiagram-removeLabel", Guard::D, notAvailableYet},  // 117
+    {"qs_elec-oneLineDiagram-upgradeLabel", Guard::D, notAvailableYet},  // 118
+    {"qs_elec-oneLineDiagram-removeAllLabels", Guard::D, notAvailableYet},  // 119
+    {"qs_elec-oneLineDiagram-updateLabelLine", Guard::D, notAvailableYet},  // 120
+    {"qs_elec-oneLineDiagram-setAlignment", Guard::D, notAvailableYet},  // 121
+    {"qs_elec-oneLineDiagram-setAttachemnt", Guard::D, notAvailableYet},  // 122
+    {"qs_elec-oneLineDiagram-getAttachemnt", Guard::D, notAvailableYet},  // 123
+    {"qs_elec-oneLineDiagram-getBlockName", Guard::D, notAvailableYet},  // 124
+    {"qs_elec-oneLineDiagram-doubleFeederWidth", Guard::D, notAvailableYet},  // 125
+    {"qs_elec-oneLineDiagram-insertFeederLine", Guard::X, notAvailableYet},  // 126
+    {"qs_elec-oneLineDiagram-insertFeederLine-withoutPanel", Guard::X, notAvailableYet},  // 127
+    {"qs_elec-oneLineDiagram-extents", Guard::D, notAvailableYet},  // 128
+    {"qs_elec-oneLineDiagram-getUpstreamFeeders", Guard::D, notAvailableYet},  // 129
+    {"qs_elec-oneLineDiagram-getDownstreamFeeders", Guard::D, notAvailableYet},  // 130
+    {"qs_elec-oneLineDiagram-feeder-setTextInLine", Guard::D, notAvailableYet},  // 131
+    {"qs_elec-oneLineDiagram-insertLeader", Guard::D, notAvailableYet},  // 132
+    {"qs_elec-oneLineDiagram-removeLeader", Guard::D, notAvailableYet},  // 133
+    {"qs_elec-oneLineDiagram-getLeaderEndPoint", Guard::D, notAvailableYet},  // 134
+    {"qs_elec-oneLineDiagram-doesLeaderExist", Guard::D, notAvailableYet},  // 135
+    {"qs_elec-oneLineDiagram-getIndexes", Guard::D, notAvailableYet},  // 136
+    {"qs_elec-oneLineDiagram-insertFeederBlock", Guard::D, notAvailableYet},  // 137
+    {"qs_elec-oneLineDiagram-removeFeederBlock", Guard::D, notAvailableYet},  // 138
+    {"qs_elec-oneLineDiagram-panel-insertMeter", Guard::D, notAvailableYet},  // 139
+    {"qs_elec-oneLineDiagram-panel-removeMeter", Guard::D, notAvailableYet},  // 140
+    {"qs_elec-oneLineDiagram-panel-getMeterBlock", Guard::D, notAvailableYet},  // 141
+    {"qs_elec-oneLineDiagram-panel-getMeterInfo", Guard::D, notAvailableYet},  // 142
+    {"qs_elec-oneLineDiagram-panel-setMeterLayer", Guard::D, notAvailableYet},  // 143
+    {"qs_elec-oneLineDiagram-panel-setPoints", Guard::D, notAvailableYet},  // 144
+    {"qs_elec-oneLineDiagram-panel-setBusEnd", Guard::D, notAvailableYet},  // 145
+    {"qs_elec-oneLineDiagram-panel-setBusStart", Guard::D, notAvailableYet},  // 146
+    {"qs_elec-oneLineDiagram-panel-setVerticalBusTop", Guard::D, notAvailableYet},  // 147
+    {"qs_elec-oneLineDiagram-panel-setMainBreakerPoint", Guard::D, notAvailableYet},  // 148
+    {"qs_elec-oneLineDiagram-feeder-flipBlock", Guard::D, notAvailableYet},  // 149
+    {"qs_elec-oneLineDiagram-feeder-setBlockLocation", Guard::D, notAvailableYet},  // 150
+    {"qs_elec-oneLineDiagram-feeder-setStartBlock", Guard::D, notAvailableYet},  // 151
+    {"qs_elec-oneLineDiagram-feeder-setEndBlock", Guard::D, notAvailableYet},  // 152
+    {"qs_elec-oneLineDiagram-feeder-removeAutoBreaks", Guard::D, notAvailableYet},  // 153
+    {"qs_elec-oneLineDiagram-feeder-insertAutoBreaks", Guard::D, notAvailableYet},  // 154
+    {"qs_elec-oneLineDiagram-moveLabel", Guard::D, notAvailableYet},  // 155
+    {"qs_elec-oneLineDiagram-rotateLabel", Guard::D, notAvailableYet},  // 156
+    {"AddPanelBump", Guard::D, notAvailableYet},  // 157
+    {"DoPanelBumpJig", Guard::D, notAvailableYet},  // 158
+    {"RemovePanelBump", Guard::D, notAvailableYet},  // 159
+    {"qs_elec-oneLineDiagram-getPanelBumpPoints", Guard::D, notAvailableYet},  // 160
+    {"qs_elec-oneLineDiagram-setPanelBumpPoints", Guard::D, notAvailableYet},  // 161
+    {"DoVerticalBusJig", Guard::D, notAvailableYet},  // 162
+    {"qs_elec-oneLineDiagram-explode", Guard::N, notAvailableYet},  // 163
+};
+
+constexpr int kFirstCount = static_cast<int>(std::size(kFirstTable));
+constexpr int kSecondCount = static_cast<int>(std::size(kSecondTable));
+static_assert(kFirstCount == 65 && kSecondCount == 99, "the function codes are fixed");
+
+const Entry& entryFor(int code) { return code < kFirstCount ? kFirstTable[code] : kSecondTable[code - kFirstCount]; }
+
+// One plain handler per function code, as the host's registration wants a
+// function without arguments; each enters its entry through its guard.
+template <int Code>
+int handler() {
+  const Entry& e = entryFor(Code);
+  switch (e.guard) {
+    case Guard::D:
+      return guardD(e.impl);
+    case Guard::N:
+      return guardN(e.impl);
+    case Guard::X:
+      break;
+  }
+  return guardX(e.impl);
+}
+
+template <int... Codes>
+constexpr std::array<AcedRegFunc, sizeof...(Codes)> makeHandlers(std::integer_sequence<int, Codes...>) {
+  return {&handler<Codes>...};
+}
+
+constexpr auto kHandlers = makeHandlers(std::make_integer_sequence<int, kFunctionCount>{});
+
+void registerRange(int base, int count) {
+  for (int i = 0; i < count; ++i) {
+    acedDefun(entryFor(base + i).name, static_cast<short>(base + i));
+    acedRegFunc(kHandlers[static_cast<size_t>(base + i)], base + i);
+  }
+}
+
+void removeRange(int base, int count) {
+  for (int i = 0; i < count; ++i) {
+    acedRegFunc(nullptr, base + i);
+    acedUndef(entryFor(base + i).name, static_cast<short>(base + i));
+  }
+}
+
+}  // namespace
+
+static_assert(kFunctionCount == 164, "164 LISP functions");
+
+void registerLispFunctions() {
+  registerRange(0, kFirstCount);
+  registerRange(kFirstCount, kSecondCount);
+}
+
+void removeLispFunctions() {
+  removeRange(0, kFirstCount);
+  removeRange(kFirstCount, kSecondCount);
+}
+
+const char* functionName(int code) {
+  if (code < 0 || code >= kFunctionCount) return "";
+  return entryFor(code).name;
+}
+
+const char* currentFunctionName() { return functionName(acedGetFunCode()); }
+
+}  // namespace qs::elec

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The main job: builds qscad and the electrical module and runs the demo
+# project end to end. Results land in out/demo/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j"$(nproc)" >/dev/null
+mkdir -p out/demo
+build/release/bin/qscad run --drawing out/demo/plan.dxf data/demo/demo.lsp

@@ -1,0 +1,58 @@
+// The drawing-database builtins of LISP: entity lists and symbol tables.
+#include "db/entities.h"
+#include "host_fixture.h"
+
+namespace {
+
+class DbLisp : public HostSession {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    AcDbLine::desc();  // entmake finds classes by their DXF names
+    doc = open("a.dxf");
+  }
+  std::string run(const std::string& source) { return eval(doc, source); }
+  AcApDocument* doc = nullptr;
+};
+
+TEST_F(DbLisp, EntityListsRoundTrip) {
+  EXPECT_EQ(run("(car (entmake '((0 . \"LINE\") (8 . \"Walls\") (10 0.0 0.0 0.0) (11 1.0 2.0 0.0))))"),
+            "(0 . \"LINE\")");
+  EXPECT_EQ(run("(setq e (entlast)) (mapcar 'car (entget e))"),
+            "(-1 0 330 5 100 67 410 8 100 10 11)");
+  EXPECT_EQ(run("(list (cdr (assoc 0 (entget e))) (cdr (assoc 8 (entget e))) (assoc 11 (entget e)))"),
+            "(\"LINE\" \"Walls\" (11 1.0 2.0 0.0))");
+  EXPECT_EQ(run("(cdr (assoc 2 (tblsearch \"LAYER\" \"walls\")))"), "\"Walls\"");
+  EXPECT_EQ(run("(eq (cdr (assoc 330 (entget e))) (tblobjname \"BLOCK\" \"*Model_Space\"))"), "T");
+
+  EXPECT_EQ(run("(setq l (entget e)) (entmod (subst '(10 5.0 6.0 0.0) (assoc 10 l) l)) (assoc 10 (entget e))"),
+            "(10 5.0 6.0 0.0)");
+  EXPECT_EQ(run("(entmod (subst '(8 . \"0\") (assoc 8 l) (entget e))) (cdr (assoc 8 (entget e)))"), "\"0\"");
+  EXPECT_EQ(run("(eq (handent (cdr (assoc 5 (entget e)))) e)"), "T");
+
+  EXPECT_EQ(run("(regapp \"MYAPP\")"), "\"MYAPP\"");
+  EXPECT_EQ(run("(regapp \"myapp\")"), "nil");
+  EXPECT_EQ(run("(entmod (append (entget e) '((-3 (\"NOAPP\" (1000 . \"x\"))))))"), "nil");
+  EXPECT_EQ(run("(entmod (append (entget e) '((-3 (\"MYAPP\" (1000 . \"hi\") (1070 . 5) (1010 1.0 2.0 3.0))))))"
+                "(assoc -3 (entget e '(\"MY*\")))"),
+            "(-3 (\"MYAPP\" (1000 . \"hi\") (1070 . 5) (1010 1.0 2.0 3.0)))");
+  EXPECT_EQ(run("(assoc -3 (entget e))"), "nil");
+
+  EXPECT_EQ(run("(eq (entdel e) e)"), "T");
+  EXPECT_EQ(run("(list (entget e) (entlast) (entnext))"), "(nil nil nil)");
+  EXPECT_EQ(run("(entdel e) (eq (entnext) e)"), "T");
+}
+
+TEST_F(DbLisp, SymbolTableLists) {
+  EXPECT_EQ(run("(tblsearch \"LAYER\" \"0\")"),
+            "((0 . \"LAYER\") (2 . \"0\") (70 . 0) (62 . 7) (6 . \"Continuous\"))");
+  EXPECT_EQ(run("(cdr (assoc 3 (tblsearch \"LTYPE\" \"CONTINUOUS\")))"), "\"Solid line\"");
+  EXPECT_EQ(run("(tblsearch \"LAYER\" \"none\")"), "nil");
+  EXPECT_EQ(run("(list (cdr (assoc 2 (tblnext \"APPID\" T))) (tblnext \"APPID\"))"), "(\"ACAD\" nil)");
+  EXPECT_EQ(run("(tblnext \"BLOCK\" T)"), "nil");  // the layout blocks are not listed
+  EXPECT_EQ(run("(cdr (assoc 2 (tblsearch \"VPORT\" \"*ACTIVE\")))"), "\"*Active\"");
+  EXPECT_EQ(run("(tblsearch \"SHAPES\" \"x\")"), "error: bad argument value: \"SHAPES\"");
+  EXPECT_EQ(run("(entget \"x\")"), "error: bad argument type: lentityp \"x\"");
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+;; expect: no function definition: NO-SUCH-FUNCTION
+(no-such-function 1 2)

@@ -1,0 +1,2 @@
+;; expect: bad argument type
+(+ 1 "two")
