@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "com/project_database.h"
+#include "com/project_database_tools.h"
+#include "dxf/dxf_file.h"
+#include "ed/commands.h"
 #include "ed/host_app.h"
+#include "ed/input.h"
+#include "gi/render.h"
 
 namespace fs = std::filesystem;
 
@@ -23,21 +29,31 @@ const char* kUsage =
     "usage:\n"
     "  qscad run [options] SCRIPT.lsp   run a LISP script, exit non-zero on error\n"
     "  qscad repl [options]             read LISP and commands from the terminal\n"
+    "  qscad render DRAWING OUT         draw a drawing's model space to OUT (.svg, .png or .pdf)\n"
+    "  qscad export-plain DRAWING OUT   save a copy with plug-in entities exploded into plain ones\n"
+    "  qscad new-project DIR [--name NAME]\n"
+    "                                   create an electrical project in DIR: its project database\n"
+    "                                   \"NAME qs_elec.qs\" and a starter drawing NAME.dxf (NAME\n"
+    "                                   defaults to the folder's name)\n"
     "  qscad --help                     this text\n"
     "options:\n"
     "  --module FILE     load a plug-in module (repeatable)\n"
     "  --no-module       do not load the electrical module found beside qscad\n"
     "  --lisp FILE       load a LISP file into every drawing (repeatable)\n"
     "  --drawing PATH    open a drawing, or start one saved under PATH (repeatable);\n"
-    "                    without it a new drawing Drawing1.dxf in the current folder\n";
+    "                    without it a new drawing Drawing1.dxf in the current folder\n"
+    "  --input FILE      answers to prompts, one per line, taken before the terminal\n";
 
 struct Options {
   std::string command;
   std::vector<std::string> modules;
   std::vector<std::string> lispFiles;
   std::vector<std::string> drawings;
+  std::vector<std::string> inputs;
   bool defaultModule = true;
   std::string script;
+  std::string output;  // render and export-plain
+  std::string name;    // new-project
 };
 
 fs::path executableDir() {
@@ -68,6 +84,14 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
       if (!value(o.lispFiles)) return false;
     } else if (a == "--drawing") {
       if (!value(o.drawings)) return false;
+    } else if (a == "--input") {
+      if (!value(o.inputs)) return false;
+    } else if (a == "--name" && o.command == "new-project") {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      o.name = argv[++i];
     } else if (a == "--no-module") {
       o.defaultModule = false;
     } else if (!a.empty() && a[0] == '-') {
@@ -75,12 +99,24 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
       return false;
     } else if (o.script.empty()) {
       o.script = a;
+    } else if (o.output.empty() && (o.command == "render" || o.command == "export-plain")) {
+      o.output = a;
     } else {
       error = "unexpected argument " + a;
       return false;
     }
   }
   return true;
+}
+
+// The modules named with --module, else the electrical module beside qscad
+// (unless --no-module).
+std::vector<std::string> modulesToLoad(const Options& o) {
+  std::vector<std::string> modules = o.modules;
+  const fs::path electrical = executableDir() / "qs_duzuVir23i64.arx";
+  std::error_code ec;
+  if (o.defaultModule && o.modules.empty() && fs::exists(electrical, ec)) modules.push_back(electrical.string());
+  return modules;
 }
 
 // Opens the drawings and loads the modules; false (after printing why) when
@@ -98,12 +134,8 @@ bool startSession(const Options& o) {
   }
   // The first drawing named is the one the script works in.
   host.documents().activateDocument(host.documents().documents().front());
-  std::vector<std::string> modules = o.modules;
-  const fs::path home = executableDir();
-  const fs::path electrical = home / "qs_duzuVir23i64.arx";
   std::error_code ec;
-  if (o.defaultModule && o.modules.empty() && fs::exists(electrical, ec)) modules.push_back(electrical.string());
-  for (const std::string& m : modules) {
+  for (const std::string& m : modulesToLoad(o)) {
     std::string error;
     if (!host.loadModule(m, error)) {
       std::cerr << "qscad: " << error << "\n";
@@ -126,6 +158,13 @@ bool startSession(const Options& o) {
       return false;
     }
     host.addAutoLoad(fs::absolute(f).string());
+  }
+  for (const std::string& f : o.inputs) {
+    std::string error;
+    if (!qs::ed::inputSource().loadFile(f, error)) {
+      std::cerr << "qscad: " << error << "\n";
+      return false;
+    }
   }
   return true;
 }
@@ -189,6 +228,8 @@ int runRepl(const Options& o) {
     return 1;
   }
   const bool tty = isatty(STDIN_FILENO) != 0;
+  // Prompts read the terminal once the --input answers are used up.
+  qs::ed::inputSource().setReadTerminal(true);
   std::string pending;
   std::string line;
   host.print("\nCommand: ");
@@ -210,7 +251,9 @@ int runRepl(const Options& o) {
         host.print("No drawing is open.\n");
       } else {
         qs::lisp::Value result;
-        if (host.evalInDocument(*doc, input, "command line", &result)) host.print(qs::lisp::toPrin1(result) + "\n");
+        if (host.evalInDocument(*doc, input, "command line", &result)) {
+          host.print((host.atLineStart() ? "" : "\n") + qs::lisp::toPrin1(result) + "\n");
+        }
       }
     } else {
       std::string word = input.substr(first);
@@ -218,13 +261,212 @@ int runRepl(const Options& o) {
       std::string upper = word;
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (upper == "QUIT" || upper == "EXIT") break;
-      host.print("Unknown command \"" + word + "\".\n");
+      // Anything else names a command; its prompts read the following lines.
+      qs::ed::CommandRegistry::instance().run(word);
     }
     host.print("\nCommand: ");
   }
   host.print("\n");
   host.shutdown();
   return 0;
+}
+
+// render and export-plain: read one drawing, with the plug-in modules
+// loaded so their entities draw themselves (absent ones draw from their proxy
+// graphics), and write the result.
+int convertDrawing(const Options& o, const std::string& out, bool render) {
+  if (o.script.empty() || out.empty()) {
+    std::cerr << "qscad: " << o.command << " needs a drawing and an output file\n" << kUsage;
+    return 2;
+  }
+  qs::HostApp& host = qs::HostApp::instance();
+  for (const std::string& m : modulesToLoad(o)) {
+    std::string error;
+    if (!host.loadModule(m, error)) {
+      std::cerr << "qscad: " << error << "\n";
+      host.shutdown();
+      return 1;
+    }
+  }
+  AcDbDatabase db(false);
+  std::string error;
+  int status = 0;
+  if (qs::dxf::readFile(db, o.script, error) != Acad::eOk) {
+    std::cerr << "qscad: cannot read \"" << o.script << "\": " << error << "\n";
+    status = 1;
+  } else if (render) {
+    error = qs::gi::renderModelSpace(db, out);
+    if (!error.empty()) {
+      std::cerr << "qscad: " << error << "\n";
+      status = 1;
+    }
+  } else if (qs::dxf::exportPlain(db, out, error) != Acad::eOk) {
+    std::cerr << "qscad: cannot write \"" << out << "\": " << error << "\n";
+    status = 1;
+  }
+  if (status == 0) std::cout << out << "\n";
+  host.shutdown();
+  return status;
+}
+
+
+// --- new-project ------------------------------------------------------------------
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return in ? text.str() : std::string();
+}
+
+// A project database file already in the folder, or "".
+std::string existingProjectDatabase(const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    std::string lower = e.path().filename().string();
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("qs_elec") != std::string::npos && (lower.ends_with(".qs") || lower.ends_with(".mdb"))) {
+      return e.path().string();
+    }
+  }
+  return {};
+}
+
+// The component's pending error as "(number) description".
+std::string componentError(qs::com::IProjectDatabase& db) {
+  long number = 0;
+  std::string description;
+  db.LastError(number, description);
+  return "(" + std::to_string(number) + ") " + description;
+}
+
+// The project database: the schema and the template's seed rows.
+bool createProjectDatabase(const fs::path& file, const std::string& sql, std::string& summary) {
+  std::string error;
+  qs::com::IUnknown* unknown = qs::com::createInstance(qs::com::kProjectDatabaseClassId, &error);
+  if (unknown == nullptr) {
+    std::cerr << "qscad: " << error << "\n";
+    return false;
+  }
+  void* dbOut = nullptr;
+  void* toolsOut = nullptr;
+  unknown->QueryInterface(qs::com::kProjectDatabaseInterfaceId, &dbOut);
+  unknown->QueryInterface(qs::com::kProjectDatabaseToolsInterfaceId, &toolsOut);
+  unknown->Release();
+  qs::com::ComPtr<qs::com::IProjectDatabase> db(static_cast<qs::com::IProjectDatabase*>(dbOut));
+  qs::com::ComPtr<qs::com::IProjectDatabaseTools> tools(static_cast<qs::com::IProjectDatabaseTools*>(toolsOut));
+  if (!db || !tools) {
+    std::cerr << "qscad: the project database component lacks an interface\n";
+    return false;
+  }
+  long done = 0;
+  tools->Create(file.string(), done);
+  if (done != 0) db->Execute("BEGIN;\n" + sql + "\nCOMMIT;", done);
+  if (done == 0) {
+    std::cerr << "qscad: cannot create \"" << file.string() << "\": " << componentError(*db.get()) << "\n";
+    db->Close(done);
+    std::error_code ec;
+    fs::remove(file, ec);
+    return false;
+  }
+  qs::com::Variant rows;
+  short any = 0;
+  db->Select(
+      "SELECT (SELECT count(*) FROM sqlite_schema WHERE type = 'table') AS tables,"
+      " (SELECT count(*) FROM tblGlobal) AS options, (SELECT count(*) FROM tblLayerKey) AS layerKeys,"
+      " (SELECT count(*) FROM tblTextStyle) AS textStyles, (SELECT count(*) FROM tblRoomS) AS roomTypes",
+      rows, any);
+  const auto& items = rows.items();
+  auto at = [&](size_t i) { return i < items.size() ? std::to_string(items[i].integer()) : std::string("?"); };
+  summary = at(2) + " tables; " + at(4) + " project options, " + at(6) + " layer keys, " + at(8) +
+            " text styles, " + at(10) + " room types";
+  db->Close(done);
+  return true;
+}
+
+// The starter drawing: marked as belonging to an electrical project.
+bool createStarterDrawing(const fs::path& file) {
+  AcDbDatabase db(true);
+  AcDbRegAppTable* apps = nullptr;
+  if (db.getRegAppTable(apps, AcDb::kForWrite) == Acad::eOk) {
+    auto* app = new AcDbRegAppTableRecord();
+    app->setName("QUILLON");
+    if (apps->add(app) == Acad::eOk) {
+      app->close();
+    } else {
+      delete app;
+    }
+    apps->close();
+  }
+  AcDbBlockTable* blocks = nullptr;
+  AcDbSymbolTableRecord* space = nullptr;
+  if (db.getBlockTable(blocks, AcDb::kForRead) == Acad::eOk) {
+    blocks->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
+    blocks->close();
+  }
+  if (space == nullptr) {
+    std::cerr << "qscad: the new drawing has no model space\n";
+    return false;
+  }
+  resbuf* marker = acutBuildList(1001, "QUILLON", 1000, "QS_ELEC", 1000, "YES", 0);
+  const Acad::ErrorStatus marked = space->setXData(marker);
+  acutRelRb(marker);
+  space->close();
+  if (marked != Acad::eOk) {
+    std::cerr << "qscad: cannot mark the drawing as an electrical project\n";
+    return false;
+  }
+  std::string error;
+  if (db.saveAs(file.string().c_str(), &error) != Acad::eOk) {
+    std::cerr << "qscad: cannot write \"" << file.string() << "\": " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+int newProject(const Options& o) {
+  if (o.script.empty()) {
+    std::cerr << "qscad: new-project needs a folder\n" << kUsage;
+    return 2;
+  }
+  fs::path folder = fs::absolute(o.script).lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  const std::string name = o.name.empty() ? folder.filename().string() : o.name;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    std::cerr << "qscad: cannot create \"" << folder.string() << "\": " << ec.message() << "\n";
+    return 1;
+  }
+  if (const std::string existing = existingProjectDatabase(folder); !existing.empty()) {
+    std::cerr << "qscad: \"" << folder.string() << "\" already holds a project database: " << existing << "\n";
+    return 1;
+  }
+  const fs::path drawing = folder / (name + ".dxf");
+  if (fs::exists(drawing, ec)) {
+    std::cerr << "qscad: \"" << drawing.string() << "\" already exists\n";
+    return 1;
+  }
+  const fs::path templateDir = executableDir() / "template";
+  const std::string schema = readText(templateDir / "schema.sql");
+  const std::string seed = readText(templateDir / "seed.sql");
+  if (schema.empty() || seed.empty()) {
+    std::cerr << "qscad: the project template is missing in \"" << templateDir.string() << "\"\n";
+    return 1;
+  }
+  qs::HostApp& host = qs::HostApp::instance();
+  const fs::path database = folder / (name + " qs_elec.qs");
+  std::string summary;
+  int status = 1;
+  if (createProjectDatabase(database, schema + seed, summary)) {
+    std::cout << "Created " << database.string() << " (" << summary << ")\n";
+    if (createStarterDrawing(drawing)) {
+      std::cout << "Created " << drawing.string() << "\n";
+      status = 0;
+    }
+  }
+  host.shutdown();
+  return status;
 }
 
 }  // namespace
@@ -242,6 +484,10 @@ int main(int argc, char** argv) {
   }
   if (o.command == "run") return runScript(o);
   if (o.command == "repl") return runRepl(o);
+  if (o.command == "render" || o.command == "export-plain") {
+    return convertDrawing(o, o.output, o.command == "render");
+  }
+  if (o.command == "new-project") return newProject(o);
   std::cerr << "qscad: unknown command \"" << o.command << "\"\n" << kUsage;
   return 2;
 }

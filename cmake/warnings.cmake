@@ -1,5 +1,11 @@
 # Warnings are on for every target of the project and kept clean.
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 at -O3 reports -Wrestrict inside libstdc++'s own string code (a
+# known false positive), which would fail optimised builds of plain string
+# concatenation.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-restrict)
+endif()
 if(QS_WERROR)
   add_compile_options(-Werror)
 endif()

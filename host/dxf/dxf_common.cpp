@@ -33,16 +33,22 @@ AcRxClass* descOf() {
   return T::desc();
 }
 
+// Tables have no pseudo-constructor of their own.
+template <class T>
+AcDbSymbolTable* newTable() {
+  return new T;
+}
+
 const TableKind kTables[] = {
-    {"VPORT", &AcDbDatabase::Store::viewportTable, descOf<AcDbViewportTable>, descOf<AcDbViewportTableRecord>},
-    {"LTYPE", &AcDbDatabase::Store::linetypeTable, descOf<AcDbLinetypeTable>, descOf<AcDbLinetypeTableRecord>},
-    {"LAYER", &AcDbDatabase::Store::layerTable, descOf<AcDbLayerTable>, descOf<AcDbLayerTableRecord>},
-    {"STYLE", &AcDbDatabase::Store::textStyleTable, descOf<AcDbTextStyleTable>, descOf<AcDbTextStyleTableRecord>},
-    {"VIEW", &AcDbDatabase::Store::viewTable, descOf<AcDbViewTable>, descOf<AcDbViewTableRecord>},
-    {"UCS", &AcDbDatabase::Store::ucsTable, descOf<AcDbUCSTable>, descOf<AcDbUCSTableRecord>},
-    {"APPID", &AcDbDatabase::Store::regAppTable, descOf<AcDbRegAppTable>, descOf<AcDbRegAppTableRecord>},
-    {"DIMSTYLE", &AcDbDatabase::Store::dimStyleTable, descOf<AcDbDimStyleTable>, descOf<AcDbDimStyleTableRecord>},
-    {"BLOCK_RECORD", &AcDbDatabase::Store::blockTable, descOf<AcDbBlockTable>, descOf<AcDbBlockTableRecord>},
+    {"VPORT", &AcDbDatabase::Store::viewportTable, newTable<AcDbViewportTable>, descOf<AcDbViewportTableRecord>},
+    {"LTYPE", &AcDbDatabase::Store::linetypeTable, newTable<AcDbLinetypeTable>, descOf<AcDbLinetypeTableRecord>},
+    {"LAYER", &AcDbDatabase::Store::layerTable, newTable<AcDbLayerTable>, descOf<AcDbLayerTableRecord>},
+    {"STYLE", &AcDbDatabase::Store::textStyleTable, newTable<AcDbTextStyleTable>, descOf<AcDbTextStyleTableRecord>},
+    {"VIEW", &AcDbDatabase::Store::viewTable, newTable<AcDbViewTable>, descOf<AcDbViewTableRecord>},
+    {"UCS", &AcDbDatabase::Store::ucsTable, newTable<AcDbUCSTable>, descOf<AcDbUCSTableRecord>},
+    {"APPID", &AcDbDatabase::Store::regAppTable, newTable<AcDbRegAppTable>, descOf<AcDbRegAppTableRecord>},
+    {"DIMSTYLE", &AcDbDatabase::Store::dimStyleTable, newTable<AcDbDimStyleTable>, descOf<AcDbDimStyleTableRecord>},
+    {"BLOCK_RECORD", &AcDbDatabase::Store::blockTable, newTable<AcDbBlockTable>, descOf<AcDbBlockTableRecord>},
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ void registerFileClasses();
 struct TableKind {
   const char* name;  // the table and record object type
   AcDbObjectId AcDbDatabase::Store::*field;
-  AcRxClass* (*tableClass)();
+  AcDbSymbolTable* (*makeTable)();
   AcRxClass* (*recordClass)();
 };
 const TableKind* tableKinds(size_t& count);

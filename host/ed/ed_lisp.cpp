@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ed/host_app.h"
+#include "gi/render.h"
 
 namespace qs {
 
@@ -128,6 +129,15 @@ void installEditorBuiltins(lisp::Runtime& rt) {
     } restore{docs, previous};
     AcApDocument::BusyScope busy(*d);
     return d->lispNamespace().eval(c.args[1]);
+  });
+  // (dwg-render "out.png" ["drawing"]) draws model space to an SVG, PNG or
+  // PDF file (by its extension); returns the path.
+  rt.defineBuiltin("dwg-render", [](Call& c) -> Value {
+    argCount(c, 1, 2);
+    AcApDocument* d = documentArg(c, 1);
+    const std::string error = qs::gi::renderModelSpace(*d->database(), stringArg(c, 0));
+    if (!error.empty()) throw LispError(error);
+    return c.args[0];
   });
   rt.defineBuiltin("dwg-list", [](Call& c) -> Value {
     argCount(c, 0, 0);

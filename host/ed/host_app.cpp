@@ -6,12 +6,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "dxf/dxf_common.h"
 #include "lisp/resbuf_bridge.h"
 
 namespace qs {
 
 void installEditorBuiltins(lisp::Runtime& rt);
+void installProjectDatabaseBuiltins(lisp::Runtime& rt);
 void installDatabaseBuiltins(lisp::Runtime& rt);
+void installCommandBuiltins(lisp::Runtime& rt);
+void installInputBuiltins(lisp::Runtime& rt);
+void installDialogBuiltins(lisp::Runtime& rt);
 
 namespace {
 // Ties the class-owner mark and the current module to a scope, so a throw from
@@ -36,8 +41,26 @@ class ModuleScope {
 }  // namespace
 
 HostApp& HostApp::instance() {
-  static HostApp* app = new HostApp();  // lives until the process ends
+  // Built in two steps so the installers below may reach the host record
+  // through instance() while they register. Lives until the process ends.
+  static HostApp* app = nullptr;
+  if (app == nullptr) {
+    app = new HostApp();
+    app->installBuiltins();
+  }
   return *app;
+}
+
+void HostApp::installBuiltins() {
+  // Every class of drawing files is in the class dictionary from the start,
+  // so LISP can make entities by their type names before any file is read.
+  dxf::registerFileClasses();
+  installEditorBuiltins(*runtime_);
+  installProjectDatabaseBuiltins(*runtime_);
+  installDatabaseBuiltins(*runtime_);
+  installCommandBuiltins(*runtime_);
+  installInputBuiltins(*runtime_);
+  installDialogBuiltins(*runtime_);
 }
 
 HostApp::HostApp()
@@ -51,8 +74,6 @@ HostApp::HostApp()
   };
   runtime_->getvar = [this](std::string_view name) { return sysvars_.get(name); };
   installSysVars();
-  installEditorBuiltins(*runtime_);
-  installDatabaseBuiltins(*runtime_);
   readDrawing = [](AcDbDatabase& db, const std::string& path) -> std::string {
     std::string error;
     if (db.readDwgFile(path.c_str(), &error) == Acad::eOk) return {};
@@ -66,6 +87,7 @@ HostApp::HostApp()
 }
 
 void HostApp::print(std::string_view text) {
+  if (!text.empty()) atLineStart_ = text.back() == '\n';
   if (output_) {
     output_(text);
   } else {

@@ -30,6 +30,8 @@ class HostApp {
   // Command-line output: standard output unless redirected (tests capture it).
   void print(std::string_view text);
   void setOutput(std::function<void(std::string_view)> sink);
+  // True when the last text printed ended a line (or nothing was printed).
+  bool atLineStart() const { return atLineStart_; }
 
   // --- plug-in modules -----------------------------------------------------
   // Loads a module file: init message once, then the load-drawing message
@@ -99,12 +101,14 @@ class HostApp {
   lisp::Value callExternal(lisp::Namespace& ns, const lisp::External& fn, const std::vector<lisp::Value>& args);
   void removeDefinitionsOf(const rx::LoadedModule* m);
   void installSysVars();
+  void installBuiltins();
 
   std::unique_ptr<lisp::Runtime> runtime_;
   std::unique_ptr<AcEditor> editor_;
   std::unique_ptr<AcApDocManager> docs_;
   SysVars sysvars_;
   std::function<void(std::string_view)> output_;
+  bool atLineStart_ = true;
   std::vector<std::unique_ptr<rx::LoadedModule>> modules_;
   rx::LoadedModule* currentModule_ = nullptr;
   rx::LoadedModule* initialising_ = nullptr;

@@ -3,6 +3,7 @@
 // buffers (resbuf) and the aced/acut calls. Strings are UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using ads_real = double;
@@ -128,5 +129,48 @@ int acedInvoke(const resbuf* args, resbuf** result);
 // --- system variables -------------------------------------------------------
 int acedGetVar(const char* name, resbuf* result);
 int acedSetVar(const char* name, const resbuf* value);
+
+// --- user input ---------------------------------------------------------------
+// Every prompt takes its answer from the host's one input source (a script of
+// answers, a LISP list of answers, or the terminal). Answers that do not fit
+// the prompt are refused and asked again. Results: RTNORM, RTNONE (Enter),
+// RTCAN (Esc), RTKWORD (a keyword; read it with acedGetInput), RTERROR.
+// acedInitGet flags: 1 no null, 2 no zero, 4 no negative, 8 no limits check,
+// 16 3-D points, 32 dashed lines, 64 2-D distance, 128 arbitrary input.
+int acedInitGet(int flags, const char* keywords);
+int acedGetPoint(const ads_point base, const char* prompt, ads_point result);
+int acedGetCorner(const ads_point base, const char* prompt, ads_point result);
+int acedGetDist(const ads_point base, const char* prompt, ads_real* result);
+int acedGetAngle(const ads_point base, const char* prompt, ads_real* result);
+int acedGetKword(const char* prompt, char* result, size_t bufLen);
+int acedGetString(int allowSpaces, const char* prompt, char* result, size_t bufLen);
+int acedGetReal(const char* prompt, ads_real* result);
+int acedGetInt(const char* prompt, int* result);
+// The keyword (or arbitrary text) of the last RTKWORD answer.
+int acedGetInput(char* result, size_t bufLen);
+int acedEntSel(const char* prompt, ads_name entity, ads_point pickPoint);
+int acedAlert(const char* text);
+
+// --- selection sets -------------------------------------------------------------
+// mode: null (ask), "_F" fence (pt1: a resbuf chain of points), "_C" crossing
+// and "_W" window (pt1, pt2: corners), "_X" all; filter: a group-code list
+// such as (0 . "LINE").
+int acedSSGet(const char* mode, const void* pt1, const void* pt2, const resbuf* filter, ads_name ss);
+int acedSSFree(const ads_name ss);
+int acedSSLength(const ads_name ss, std::int32_t* length);
+int acedSSName(const ads_name ss, std::int32_t index, ads_name entity);
+int acedSSAdd(const ads_name entity, const ads_name ss, ads_name result);
+int acedSSDel(const ads_name entity, const ads_name ss);
+
+// --- coordinate systems ---------------------------------------------------------
+// from/to: RTSHORT 0 world, 1 current UCS, 2 display; or RT3DPOINT an
+// extrusion direction; or RTENAME an entity's coordinate system. disp: the
+// point is a displacement (no translation).
+int acedTrans(const ads_point point, const resbuf* from, const resbuf* to, int disp, ads_point result);
+
+// --- commands -------------------------------------------------------------------
+// Runs a command with its answers as a result-buffer chain, as (command ...)
+// does in LISP.
+int acedCmdS(const resbuf* args);
 
 }  // extern "C"

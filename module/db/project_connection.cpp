@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 
 #include "core/doc_state.h"
 #include "core/lisp_framework.h"
+#include "ui/common_dialogs.h"
+#include "ui/dialog.h"
 
 namespace qs::elec {
 
@@ -37,20 +40,145 @@ bool matchesPattern(const std::string& name, const std::string& module, const st
   return n.substr(0, n.size() - dotExt.size()).find(upper(module)) != std::string::npos;
 }
 
-// The database component is provided by the project-database layer; until it
-// is installed no project database can be opened.
-ProjectDatabase* createDatabaseComponent() { return nullptr; }
+// A new instance of the database component, or null when it cannot be made.
+qs::com::ComPtr<qs::com::IProjectDatabase> createDatabaseComponent() {
+  qs::com::IUnknown* unknown = qs::com::createInstance(qs::com::kProjectDatabaseClassId);
+  if (unknown == nullptr) return {};
+  void* db = nullptr;
+  const qs::com::HRESULT hr = unknown->QueryInterface(qs::com::kProjectDatabaseInterfaceId, &db);
+  unknown->Release();
+  if (qs::com::failed(hr) || db == nullptr) return {};
+  return qs::com::ComPtr<qs::com::IProjectDatabase>(static_cast<qs::com::IProjectDatabase*>(db));
+}
+
+// Fetches the pending error into the last error text; false when none.
+bool fetchDatabaseError(qs::com::IProjectDatabase* db, long& number, std::string& description) {
+  acedRetNil();
+  if (db == nullptr) return false;
+  long pending = 0;
+  checkCall(db->ErrorPending(pending), "ErrorPending");
+  if (pending == 0) return false;
+  checkCall(db->LastError(number, description), "LastError");
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "(%ld) ", number);
+  lastDatabaseError() = prefix + description;
+  return true;
+}
+
+bool reportsOpen(qs::com::IProjectDatabase* db) {
+  if (db == nullptr) return false;
+  long open = 0;
+  checkCall(db->IsOpen(open), "IsOpen");
+  return open != 0;
+}
+
+// Where the component installer can be fetched, and whom to ask for help.
+constexpr const char* kComponentsAddress = "https://downloads.quillon.example/QSComponents.exe";
+constexpr const char* kSupportContact = "For help, contact Quillon support at support@quillon.example.";
 
 }  // namespace
 
+void checkCall(qs::com::HRESULT hr, const char* call) {
+  if (qs::com::failed(hr)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "project database call %s failed (0x%08X)", call, static_cast<unsigned>(hr));
+    throw qs::com::ComError(hr, text);
+  }
+}
+
+std::string& lastDatabaseError() {
+  static std::string text;
+  return text;
+}
+
+bool checkDatabaseError(qs::com::IProjectDatabase* db) {
+  long number = 0;
+  std::string description;
+  if (!fetchDatabaseError(db, number, description)) return false;
+  if (number == 3021) return true;
+  if (number == 3043) {
+    acutPrintf("%s", "\nA disk or network error occurred while trying to access the database.");
+    acutPrintf("%s",
+               "Try the command again. If it continues to not work, try restarting AutoCAD. If that does not fix the "
+               "error, try restarting your computer.");
+    return true;
+  }
+  acutPrintf("\nDatabase Error: %s", description.c_str());
+  return true;
+}
+
+bool recordDatabaseError(qs::com::IProjectDatabase* db) {
+  long number = 0;
+  std::string description;
+  return fetchDatabaseError(db, number, description);
+}
+
+int reportDialogCreationFailure(int result) {
+  if (result != -1 && result != 3) return result;
+  const int answer = qs::ui::messageBox(
+      "Dialog box could not be created.\nComponents need to be installed.\nWould you like to download a fix to this "
+      "error?",
+      "Quillon Error", qs::ui::MessageButtons::YesNo, qs::ui::MessageIcon::Error);
+  if (answer == qs::ui::IDYES) {
+    // Nothing is started on this platform: the user fetches the installer.
+    acutPrintf("\nDownload the components installer from %s\n%s", kComponentsAddress, kSupportContact);
+  }
+  return result;
+}
+
+// --- per-project data --------------------------------------------------------------------
+
 qsPerProjectData::qsPerProjectData(std::string folder) : folderPath_(std::move(folder)) {}
 
-qsPerProjectData::~qsPerProjectData() { disconnectProject(*this); }
+namespace {
+// A destructor cannot pass a component's failure on: it is reported here.
+void disconnectInDestructor(qsPerProjectData& project) {
+  try {
+    disconnectProject(project);
+  } catch (const qs::com::ComError& e) {
+    acutPrintf("\nError closing the project database: %s", e.what());
+  }
+}
+}  // namespace
 
-bool qsPerProjectData::isOpen() const { return database_ != nullptr; }
+qsPerProjectData::~qsPerProjectData() { disconnectInDestructor(*this); }
+
+bool qsPerProjectData::isOpen() const { return reportsOpen(database_.get()); }
+
+void qsPerProjectData::createRecords() {
+  if (!database_) return;
+#define QS_CREATE_SHARED(Name) \
+  if (!shared##Name##_) shared##Name##_ = std::make_unique<Name##Record>(database_.get());
+  QS_SHARED_RECORDS(QS_CREATE_SHARED)
+#undef QS_CREATE_SHARED
+}
 
 elecPerProjectData::elecPerProjectData(std::string folder, AcDbDatabase* db) : qsPerProjectData(std::move(folder)) {
-  if (isElectricalDrawing(db)) openDatabase(*this, folderPath(), "qs_elec", false);
+  if (!isElectricalDrawing(db)) return;
+  if (openDatabase(*this, folderPath(), "qs_elec", false) && isOpen()) createRecords();
+}
+
+// The cached records go, and the component hears of it, before the base
+// part closes the connection.
+elecPerProjectData::~elecPerProjectData() { disconnectInDestructor(*this); }
+
+void elecPerProjectData::createRecords() {
+  qsPerProjectData::createRecords();
+  if (!database_) return;
+#define QS_CREATE_CACHED(Name) \
+  if (!cached##Name##_) cached##Name##_ = std::make_unique<Name##Record>(database_.get());
+  QS_ELEC_CACHED_RECORDS(QS_CREATE_CACHED)
+#undef QS_CREATE_CACHED
+}
+
+void elecPerProjectData::releaseCachedRecords() {
+#define QS_RELEASE_CACHED(Name) cached##Name##_.reset();
+  QS_ELEC_CACHED_RECORDS(QS_RELEASE_CACHED)
+#undef QS_RELEASE_CACHED
+  if (database_) {
+    long unused = 0;
+    checkCall(database_->ReleaseCache(unused), "ReleaseCache");
+  }
 }
 
 std::string findDatabaseFile(const std::string& projectPath, const std::string& moduleName) {
@@ -88,9 +216,27 @@ bool openDatabase(qsPerProjectData& project, const std::string& projectPath, con
     if (reportErrors) acutPrintf("%s", findingError(moduleName));
     return false;
   }
-  ProjectDatabase* component = createDatabaseComponent();
-  if (component == nullptr) return false;
-  project.database_ = component;
+  qs::com::ComPtr<qs::com::IProjectDatabase> component = createDatabaseComponent();
+  if (!component) return false;
+  std::string status;
+  checkCall(component->Open(file, 0, 0, status), "Open");
+  if (status == "*REPAIR*") {
+    long closed = 0;
+    checkCall(component->Close(closed), "Close");
+    const bool repaired =
+        invokeCompanion("compactDatabase", acutBuildList(RTSTR, file.c_str(), RTNIL, RTSTR, "Repair", 0),
+                        [](const resbuf*& result) { return result != nullptr && result->restype != RTNIL; });
+    bool reopened = false;
+    if (repaired) {
+      status.clear();
+      checkCall(component->Open(file, 0, 0, status), "Open");
+      reopened = !status.empty() && status != "*REPAIR*";
+    }
+    if (!reopened && checkDatabaseError(component.get())) return false;
+  } else if (status.empty()) {
+    if (checkDatabaseError(component.get())) return false;
+  }
+  project.database_ = std::move(component);
   return true;
 }
 
@@ -104,10 +250,21 @@ bool connectProject(qsPerDocData& doc, bool reportErrors) {
       return false;
     }
   }
+  project->createRecords();
   return true;
 }
 
-void disconnectProject(qsPerProjectData& project) { project.database_ = nullptr; }
+void disconnectProject(qsPerProjectData& project) {
+#define QS_DELETE_SHARED(Name) project.shared##Name##_.reset();
+  QS_SHARED_RECORDS(QS_DELETE_SHARED)
+#undef QS_DELETE_SHARED
+  project.releaseCachedRecords();
+  if (project.database_ && project.isOpen()) {
+    long closed = 0;
+    checkCall(project.database_->Close(closed), "Close");
+  }
+  project.database_.reset();
+}
 
 bool readModuleXData(AcDbDatabase* db, const std::string& key, std::string& value) {
   if (db == nullptr) return false;

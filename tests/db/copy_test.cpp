@@ -107,8 +107,10 @@ TEST_F(DbFixture, InsertBringsTheLayersItUsesAlong) {
   }
   AcDbLayerTable* layers = nullptr;
   ASSERT_EQ(db.getLayerTable(layers, AcDb::kForRead), Acad::eOk);
-  AcDbLayerTableRecord* walls = nullptr;
-  ASSERT_EQ(layers->getAt("Walls", reinterpret_cast<AcDbSymbolTableRecord*&>(walls), AcDb::kForRead), Acad::eOk);
+  AcDbSymbolTableRecord* wallsRecord = nullptr;
+  ASSERT_EQ(layers->getAt("Walls", wallsRecord, AcDb::kForRead), Acad::eOk);
+  AcDbLayerTableRecord* walls = AcDbLayerTableRecord::cast(wallsRecord);
+  ASSERT_NE(walls, nullptr);
   EXPECT_EQ(walls->color().colorIndex(), 1);
   EXPECT_EQ(walls->linetypeObjectId(), db.continuousLinetype());
   walls->close();

@@ -1,0 +1,688 @@
+#include "project_database_server.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "repair.h"
+
+namespace qs::dbserver {
+
+using com::HRESULT;
+using com::S_OK;
+using com::Variant;
+
+namespace {
+
+constexpr const char* kUnknownInterfaceId = "{00000000-0000-0000-C000-000000000046}";
+constexpr short kTrue = -1;
+constexpr long kDone = -1;
+constexpr long kAlreadyExists = 3204;
+
+// How long a call waits for a file another process holds locked before it
+// reports a disk or network error. QS_DB_BUSY_TIMEOUT_MS overrides it.
+int busyTimeoutFromEnvironment() {
+  if (const char* text = std::getenv("QS_DB_BUSY_TIMEOUT_MS")) {
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (end != text && ms >= 0 && ms <= 600000) return static_cast<int>(ms);
+  }
+  return 5000;
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+ProjectDatabaseServer::ProjectDatabaseServer() : busyTimeoutMs_(busyTimeoutFromEnvironment()) {}
+
+ProjectDatabaseServer::~ProjectDatabaseServer() { closeFile(); }
+
+long ProjectDatabaseServer::AddRef() { return ++refs_; }
+
+long ProjectDatabaseServer::Release() {
+  const long left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT ProjectDatabaseServer::QueryInterface(const std::string& interfaceId, void** out) {
+  if (out == nullptr) return com::E_INVALIDARG;
+  *out = nullptr;
+  if (interfaceId == com::kProjectDatabaseInterfaceId || interfaceId == kUnknownInterfaceId) {
+    *out = static_cast<com::IProjectDatabase*>(this);
+  } else if (interfaceId == com::kProjectDatabaseToolsInterfaceId) {
+    *out = static_cast<com::IProjectDatabaseTools*>(this);
+  } else {
+    return com::E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+// --- errors --------------------------------------------------------------------------
+
+void ProjectDatabaseServer::fail(long number, std::string description) {
+  pending_ = true;
+  last_ = {number, std::move(description)};
+}
+
+void ProjectDatabaseServer::failSqlite(int rc) {
+  DbError e = errorFromSqlite(rc, db_);
+  fail(e.number, std::move(e.description));
+}
+
+bool ProjectDatabaseServer::requireOpen() {
+  if (db_ != nullptr) return true;
+  fail(kNoDatabase, "No database is open.");
+  return false;
+}
+
+bool ProjectDatabaseServer::requireTable() {
+  if (!requireOpen()) return false;
+  if (cursor_ != nullptr) return true;
+  fail(kTableNotFound, "No table is current.");
+  return false;
+}
+
+bool ProjectDatabaseServer::requireRow() {
+  if (!requireTable()) return false;
+  if (cursor_->onRow()) return true;
+  fail(kNoCurrentRow, "No current record.");
+  return false;
+}
+
+HRESULT ProjectDatabaseServer::LastError(long& number, std::string& description) {
+  number = last_.number;
+  description = last_.description;
+  pending_ = false;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::ErrorPending(long& pending) {
+  pending = pending_ ? kDone : 0;
+  return S_OK;
+}
+
+// --- files -----------------------------------------------------------------------------
+
+ProjectDatabaseServer::OpenResult ProjectDatabaseServer::openFile(const std::string& path, bool readOnly,
+                                                                  bool check) {
+  closeFile();
+  if (!fileExists(path)) {
+    fail(kFileNotFound, "Could not find file '" + path + "'.");
+    return OpenResult::Failed;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    DbError e = errorFromSqlite(rc, db);
+    sqlite3_close_v2(db);
+    if (isDamage(rc)) {
+      fail(kDamaged, "The database file '" + path + "' is damaged and must be repaired.");
+      return OpenResult::Damaged;
+    }
+    fail(e.number, e.description);
+    return OpenResult::Failed;
+  }
+  sqlite3_busy_timeout(db, busyTimeoutMs_);
+  sqlite3_extended_result_codes(db, 1);
+  db_ = db;
+  path_ = path;
+  statements_ = std::make_unique<StatementCache>(db_);
+
+  // A file that is no database fails on its first read; a damaged one fails
+  // the check (or the read).
+  bool damaged = false;
+  const char* probe = check ? "PRAGMA integrity_check" : "SELECT count(*) FROM sqlite_schema";
+  sqlite3_stmt* stmt = nullptr;
+  rc = sqlite3_prepare_v2(db_, probe, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW && check) {
+      const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      damaged = verdict == nullptr || std::string(verdict) != "ok";
+    }
+    if (rc == SQLITE_ROW) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_OK && !isDamage(rc)) {
+    failSqlite(rc);
+    closeFile();
+    return OpenResult::Failed;
+  }
+  if (damaged || rc != SQLITE_OK) {
+    closeFile();
+    fail(kDamaged, "The database file '" + path + "' is damaged and must be repaired.");
+    return OpenResult::Damaged;
+  }
+  return OpenResult::Open;
+}
+
+void ProjectDatabaseServer::closeFile() {
+  cursor_ = nullptr;
+  cursors_.clear();
+  tables_.clear();
+  statements_.reset();
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+  db_ = nullptr;
+  path_.clear();
+}
+
+HRESULT ProjectDatabaseServer::Open(const std::string& path, short, short, std::string& status) {
+  clearPending();
+  switch (openFile(path, false, true)) {
+    case OpenResult::Open:
+      status = "OPEN";
+      break;
+    case OpenResult::Damaged:
+      status = "*REPAIR*";
+      break;
+    case OpenResult::Failed:
+      status.clear();
+      break;
+  }
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::OpenOther(const std::string& path, short& readOnly, long& done) {
+  clearPending();
+  // A file without write permission bits is read-only even for a user the
+  // system would let write it.
+  struct stat info {};
+  const bool writable = ::access(path.c_str(), W_OK) == 0 && ::stat(path.c_str(), &info) == 0 &&
+                        (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  readOnly = writable ? 0 : kTrue;
+  done = openFile(path, !writable, false) == OpenResult::Open ? kDone : 0;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::IsOpen(long& open) {
+  open = db_ != nullptr ? kDone : 0;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::DatabasePath(std::string& path) {
+  path = path_;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::ReleaseCache(long& result) {
+  // The records that used the tables are gone: drop what was kept for them.
+  cursor_ = nullptr;
+  cursors_.clear();
+  if (statements_) statements_->clear();
+  result = 0;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::Close(long& result) {
+  clearPending();
+  result = db_ != nullptr ? kDone : 0;
+  closeFile();
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::Create(const std::string& path, long& done) {
+  clearPending();
+  done = 0;
+  closeFile();
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    fail(kAlreadyExists, "The database '" + path + "' already exists.");
+    return S_OK;
+  }
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    DbError e = errorFromSqlite(rc, db);
+    sqlite3_close_v2(db);
+    fail(e.number, e.description);
+    return S_OK;
+  }
+  sqlite3_busy_timeout(db, busyTimeoutMs_);
+  sqlite3_extended_result_codes(db, 1);
+  db_ = db;
+  path_ = path;
+  statements_ = std::make_unique<StatementCache>(db_);
+  done = kDone;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::Repair(const std::string& path, std::string& report, long& done) {
+  clearPending();
+  done = 0;
+  if (db_ != nullptr && path == path_) closeFile();
+  DbError error;
+  if (repairDatabase(path, report, error)) {
+    done = kDone;
+  } else {
+    fail(error.number, error.description);
+  }
+  return S_OK;
+}
+
+// --- tables and rows ------------------------------------------------------------------
+
+std::shared_ptr<const TableInfo> ProjectDatabaseServer::tableInfo(const std::string& name, int& rc) {
+  rc = SQLITE_OK;
+  const std::string key = upperCase(name);
+  if (auto found = tables_.find(key); found != tables_.end()) return found->second;
+  std::shared_ptr<const TableInfo> info = describeTable(db_, name, rc);
+  if (info) tables_[key] = info;
+  return info;
+}
+
+HRESULT ProjectDatabaseServer::SetTable(const std::string& table, const std::string& indexField, long& done) {
+  clearPending();
+  done = 0;
+  if (!requireOpen()) return S_OK;
+  int rc = SQLITE_OK;
+  std::shared_ptr<const TableInfo> info = tableInfo(table, rc);
+  if (!info) {
+    if (rc != SQLITE_OK) {
+      failSqlite(rc);
+    } else {
+      fail(kTableNotFound, "The table '" + table + "' does not exist.");
+    }
+    return S_OK;
+  }
+  // The index is named as the database names it, or after its table
+  // ("tblGlobal_sKey" for "sKey"), or is a field of the table.
+  std::vector<std::string> columns;
+  if (!indexField.empty()) {
+    auto index = info->indexes.find(upperCase(indexField));
+    if (index == info->indexes.end()) index = info->indexes.find(upperCase(info->name + "_" + indexField));
+    if (index != info->indexes.end()) {
+      columns = index->second;
+    } else if (const int c = info->column(indexField); c >= 0) {
+      columns.push_back(info->columns[static_cast<std::size_t>(c)].name);
+    } else {
+      fail(kIndexNotFound, "'" + indexField + "' is not an index of the table '" + info->name + "'.");
+      return S_OK;
+    }
+  }
+  std::unique_ptr<TableCursor>& cursor = cursors_[upperCase(info->name)];
+  if (!cursor) cursor = std::make_unique<TableCursor>(db_, *statements_);
+  rc = cursor->select(info, std::move(columns));
+  cursor_ = cursor.get();
+  if (rc != SQLITE_OK) {
+    failSqlite(rc);
+    return S_OK;
+  }
+  done = kDone;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::moveAndRead(long count, bool fromFirst, Variant& row, short& found) {
+  clearPending();
+  found = 0;
+  row = Variant();
+  if (!requireTable()) return S_OK;
+  if (!fromFirst && ((count > 0 && cursor_->afterEnd()) || (count < 0 && cursor_->beforeStart()))) {
+    fail(kNoCurrentRow, "No current record.");
+    return S_OK;
+  }
+  bool moved = false;
+  int rc = fromFirst ? cursor_->first(moved) : cursor_->move(count, moved);
+  if (rc == SQLITE_OK && moved) {
+    bool read = false;
+    rc = cursor_->readRow(row, read);
+    moved = read;
+  }
+  if (rc != SQLITE_OK) {
+    failSqlite(rc);
+    return S_OK;
+  }
+  found = moved ? kTrue : 0;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::MoveFirst(Variant& row, short& found) { return moveAndRead(0, true, row, found); }
+
+HRESULT ProjectDatabaseServer::MoveFirstRow(Variant& row, short& found) { return moveAndRead(0, true, row, found); }
+
+HRESULT ProjectDatabaseServer::Move(long count, Variant& row, short& found) {
+  return moveAndRead(count, false, row, found);
+}
+
+HRESULT ProjectDatabaseServer::AtEnd(short& atEnd) {
+  clearPending();
+  atEnd = kTrue;
+  if (!requireTable()) return S_OK;
+  bool result = true;
+  if (const int rc = cursor_->atEnd(result); rc != SQLITE_OK) failSqlite(rc);
+  atEnd = result ? kTrue : 0;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::AtStart(short& atStart) {
+  clearPending();
+  atStart = kTrue;
+  if (!requireTable()) return S_OK;
+  bool result = true;
+  if (const int rc = cursor_->atStart(result); rc != SQLITE_OK) failSqlite(rc);
+  atStart = result ? kTrue : 0;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::seekKeys(const std::vector<Variant>& keys, Variant& row, short& found) {
+  clearPending();
+  found = 0;
+  row = Variant();
+  if (!requireTable()) return S_OK;
+  const std::vector<std::string>& index = cursor_->indexColumns();
+  if (index.size() < keys.size()) {
+    fail(kNotSupported, index.empty() ? "Seek needs an index: the table is in its natural order."
+                                      : "The current index has fewer fields than the seek has keys.");
+    return S_OK;
+  }
+  bool hit = false;
+  if (const int rc = cursor_->seek(keys, row, hit); rc != SQLITE_OK) {
+    failSqlite(rc);
+    return S_OK;
+  }
+  found = hit ? kTrue : 0;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::Seek(const Variant& key, Variant& row, short& found) {
+  return seekKeys({key}, row, found);
+}
+
+HRESULT ProjectDatabaseServer::Seek2(const Variant& key1, const Variant& key2, Variant& row, short& found) {
+  return seekKeys({key1, key2}, row, found);
+}
+
+bool ProjectDatabaseServer::fieldsOf(const Variant& nameValues, std::vector<std::pair<int, Variant>>& fields) {
+  const com::SafeArray& items = nameValues.items();
+  for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+    const std::string& name = items[i].text();
+    const int column = cursor_->table()->column(name);
+    if (items[i].type() != com::VT_BSTR || column < 0) {
+      fail(kFieldNotFound, "Item '" + name + "' not found in this collection.");
+      return false;
+    }
+    fields.emplace_back(column, items[i + 1]);
+  }
+  return true;
+}
+
+HRESULT ProjectDatabaseServer::AddRow(const Variant& nameValues, short, Variant& row, long& done) {
+  clearPending();
+  done = 0;
+  row = Variant();
+  if (!nameValues.isArray()) return com::E_INVALIDARG;
+  if (!requireTable()) return S_OK;
+  std::vector<std::pair<int, Variant>> fields;
+  if (!fieldsOf(nameValues, fields)) return S_OK;
+  const TableInfo& table = *cursor_->table();
+  std::string sql = "INSERT INTO " + quoteName(table.name);
+  if (fields.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string names;
+    std::string values;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      names += (i ? ", " : "") + quoteName(table.columns[static_cast<std::size_t>(fields[i].first)].name);
+      values += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    sql += " (" + names + ") VALUES (" + values + ")";
+  }
+  int rc = SQLITE_OK;
+  {
+    Statement stmt = statements_->get(sql, rc);
+    if (!stmt) {
+      failSqlite(rc);
+      return S_OK;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (!bindVariant(stmt.get(), static_cast<int>(i + 1), fields[i].second)) return com::E_INVALIDARG;
+    }
+    rc = sqlite3_step(stmt.get());
+  }
+  if (rc != SQLITE_DONE) {
+    failSqlite(rc);
+    return S_OK;
+  }
+  const std::int64_t rowid = sqlite3_last_insert_rowid(db_);
+  cursor_->setCurrent(rowid);
+  bool found = false;
+  rc = cursor_->rowImage(rowid, row, found);
+  if (rc != SQLITE_OK) failSqlite(rc);
+  done = kDone;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::UpdateRow(const Variant& nameValues, Variant& row, short& done) {
+  clearPending();
+  done = 0;
+  row = Variant();
+  if (!nameValues.isArray()) return com::E_INVALIDARG;
+  if (!requireRow()) return S_OK;
+  std::vector<std::pair<int, Variant>> fields;
+  if (!fieldsOf(nameValues, fields)) return S_OK;
+  const TableInfo& table = *cursor_->table();
+  int rc = SQLITE_OK;
+  if (!fields.empty()) {
+    std::string sql = "UPDATE " + quoteName(table.name) + " SET ";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      sql += (i ? ", " : "") + quoteName(table.columns[static_cast<std::size_t>(fields[i].first)].name) + " = ?" +
+             std::to_string(i + 1);
+    }
+    sql += " WHERE rowid = ?" + std::to_string(fields.size() + 1);
+    Statement stmt = statements_->get(sql, rc);
+    if (!stmt) {
+      failSqlite(rc);
+      return S_OK;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (!bindVariant(stmt.get(), static_cast<int>(i + 1), fields[i].second)) return com::E_INVALIDARG;
+    }
+    sqlite3_bind_int64(stmt.get(), static_cast<int>(fields.size() + 1), cursor_->rowid());
+    rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE) {
+      failSqlite(rc);
+      return S_OK;
+    }
+  }
+  bool found = false;
+  rc = cursor_->rowImage(cursor_->rowid(), row, found);
+  if (rc != SQLITE_OK) {
+    failSqlite(rc);
+  } else if (!found) {
+    fail(kNoCurrentRow, "No current record.");
+  } else {
+    done = kTrue;
+  }
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::DeleteRow(long& result) {
+  clearPending();
+  result = 0;
+  if (!requireRow()) return S_OK;
+  int rc = cursor_->locate();
+  if (rc == SQLITE_OK) {
+    Statement stmt = statements_->get("DELETE FROM " + quoteName(cursor_->table()->name) + " WHERE rowid = ?1", rc);
+    if (stmt) {
+      sqlite3_bind_int64(stmt.get(), 1, cursor_->rowid());
+      rc = sqlite3_step(stmt.get());
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+  }
+  if (rc != SQLITE_OK) {
+    failSqlite(rc);
+  } else if (sqlite3_changes(db_) == 0) {
+    fail(kNoCurrentRow, "No current record.");
+  } else {
+    result = kDone;
+  }
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::FieldValue(const std::string& field, Variant& value, long& found) {
+  clearPending();
+  found = 0;
+  value = Variant();
+  if (!requireTable()) return S_OK;
+  const int column = cursor_->table()->column(field);
+  if (column < 0) {
+    fail(kFieldNotFound, "Item '" + field + "' not found in this collection.");
+    return S_OK;
+  }
+  if (!requireRow()) return S_OK;
+  bool hit = false;
+  if (const int rc = cursor_->readField(column, value, hit); rc != SQLITE_OK) {
+    failSqlite(rc);
+  } else if (!hit) {
+    fail(kNoCurrentRow, "No current record.");
+  } else {
+    found = kDone;
+  }
+  return S_OK;
+}
+
+// --- statements -----------------------------------------------------------------------------
+
+int ProjectDatabaseServer::collectRows(sqlite3_stmt* stmt, Variant& rows, bool& any) {
+  const int columns = sqlite3_column_count(stmt);
+  std::vector<std::string> names;
+  std::vector<ColumnKind> kinds;
+  for (int i = 0; i < columns; ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    const char* declared = sqlite3_column_decltype(stmt, i);
+    names.emplace_back(name != nullptr ? name : "");
+    kinds.push_back(declared != nullptr ? columnKind(declared, names.back()) : ColumnKind::Any);
+  }
+  com::SafeArray items;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    items.push_back(Variant::string("*NewRecord*"));
+    for (int i = 0; i < columns; ++i) {
+      items.push_back(Variant::string(names[static_cast<std::size_t>(i)]));
+      items.push_back(readColumn(stmt, i, kinds[static_cast<std::size_t>(i)]));
+    }
+  }
+  if (rc != SQLITE_DONE) return rc;
+  any = !items.empty();
+  rows = Variant::array(std::move(items));
+  return SQLITE_OK;
+}
+
+HRESULT ProjectDatabaseServer::Select(const std::string& sql, Variant& rows, short& any) {
+  return SelectWith(sql, Variant(), rows, any);
+}
+
+HRESULT ProjectDatabaseServer::SelectWith(const std::string& sql, const Variant& params, Variant& rows, short& any) {
+  clearPending();
+  any = 0;
+  rows = Variant::array({});
+  if (!requireOpen()) return S_OK;
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+  Statement stmt(raw, true);
+  if (rc != SQLITE_OK) {
+    failSqlite(rc);
+    return S_OK;
+  }
+  if (raw == nullptr) return S_OK;  // only blanks or comments
+  const com::SafeArray none;
+  const com::SafeArray& values = params.isArray() ? params.items() : none;
+  if (static_cast<std::size_t>(sqlite3_bind_parameter_count(raw)) != values.size()) {
+    fail(kSqliteErrorBase + SQLITE_RANGE, "The statement has " + std::to_string(sqlite3_bind_parameter_count(raw)) +
+                                              " parameters; " + std::to_string(values.size()) + " values were given.");
+    return S_OK;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!bindVariant(raw, static_cast<int>(i + 1), values[i])) return com::E_INVALIDARG;
+  }
+  bool found = false;
+  rc = collectRows(raw, rows, found);
+  if (rc != SQLITE_OK) {
+    rows = Variant::array({});
+    failSqlite(rc);
+    return S_OK;
+  }
+  any = found ? kTrue : 0;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::Execute(const std::string& sql, long& done) {
+  clearPending();
+  done = 0;
+  if (!requireOpen()) return S_OK;
+  // Every statement of the text runs, in order; the first failure stops.
+  const char* next = sql.c_str();
+  while (next != nullptr && *next != '\0') {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, next, -1, &raw, &tail);
+    Statement stmt(raw, true);
+    if (rc == SQLITE_OK && raw != nullptr) {
+      while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+      }
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) {
+      failSqlite(rc);
+      tables_.clear();
+      return S_OK;
+    }
+    next = tail;
+  }
+  // A statement may have changed the tables themselves.
+  tables_.clear();
+  done = kDone;
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::ExecuteWith(const std::string& sql, const Variant& params, long& changes,
+                                           long& lastKey) {
+  clearPending();
+  changes = 0;
+  lastKey = 0;
+  if (!requireOpen()) return S_OK;
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+  Statement stmt(raw, true);
+  if (rc != SQLITE_OK) {
+    failSqlite(rc);
+    return S_OK;
+  }
+  if (raw == nullptr) return S_OK;
+  for (const char* c = tail; c != nullptr && *c != '\0'; ++c) {
+    if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r' && *c != ';') {
+      fail(kSqliteErrorBase + SQLITE_MISUSE, "Only one statement can run with bound values.");
+      return S_OK;
+    }
+  }
+  const com::SafeArray none;
+  const com::SafeArray& values = params.isArray() ? params.items() : none;
+  if (static_cast<std::size_t>(sqlite3_bind_parameter_count(raw)) != values.size()) {
+    fail(kSqliteErrorBase + SQLITE_RANGE, "The statement has " + std::to_string(sqlite3_bind_parameter_count(raw)) +
+                                              " parameters; " + std::to_string(values.size()) + " values were given.");
+    return S_OK;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!bindVariant(raw, static_cast<int>(i + 1), values[i])) return com::E_INVALIDARG;
+  }
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) {
+    failSqlite(rc);
+    return S_OK;
+  }
+  if (!sqlite3_stmt_readonly(raw)) tables_.clear();
+  changes = sqlite3_changes(db_);
+  lastKey = static_cast<long>(sqlite3_last_insert_rowid(db_));
+  return S_OK;
+}
+
+}  // namespace qs::dbserver

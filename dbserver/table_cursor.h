@@ -1,0 +1,87 @@
+// The current table of the component and the position in it: rows in the
+// order of the current index (the key's order when there is none), a current
+// row, or a place before the first or after the last row.
+//
+// Moving works on a list of the table's row ids in index order, read when a
+// move needs it and read again once anything in the file changed (by this
+// connection or another one), so a move never holds a lock between calls and
+// always sees committed rows. A current row that someone deleted leaves the
+// cursor between its neighbours: the next move forward reaches the row that
+// followed it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sqlite_support.h"
+
+namespace qs::dbserver {
+
+class TableCursor {
+ public:
+  TableCursor(sqlite3* db, StatementCache& statements) : db_(db), statements_(statements) {}
+
+  // Orders the table by the index columns (none: key order), which seeks
+  // compare. A fresh cursor starts on the first row; a new order keeps the
+  // current row. Returns an SQLite result code.
+  int select(std::shared_ptr<const TableInfo> table, std::vector<std::string> indexColumns);
+  const TableInfo* table() const { return table_.get(); }
+  const std::vector<std::string>& indexColumns() const { return index_; }
+
+  int first(bool& found);
+  int move(long count, bool& found);
+  // Seeks the first row (in index order) whose leading index columns equal
+  // the keys; image is the row found.
+  int seek(const std::vector<com::Variant>& keys, com::Variant& image, bool& found);
+  int atEnd(bool& result);
+  int atStart(bool& result);
+
+  bool onRow() const { return where_ == Where::OnRow; }
+  bool afterEnd() const { return where_ == Where::AfterEnd; }
+  bool beforeStart() const { return where_ == Where::BeforeStart; }
+  std::int64_t rowid() const { return rowid_; }
+  // A row this connection added becomes the current one.
+  void setCurrent(std::int64_t rowid);
+  // Finds the current row among the ordered rows, so that once it is
+  // deleted the next move knows the gap it left.
+  int locate() { return refresh(); }
+
+  // The current row as a name/value image; found false when it no longer
+  // exists.
+  int readRow(com::Variant& image, bool& found);
+  int readField(int column, com::Variant& value, bool& found);
+  // The image of a row by id (for callers that just wrote it).
+  int rowImage(std::int64_t rowid, com::Variant& image, bool& found);
+
+ private:
+  enum class Where { BeforeStart, OnRow, Between, AfterEnd };
+
+  std::string orderBy() const;
+  // Reads the ordered row ids again when the file changed, and finds the
+  // current row (or the gap of a vanished one) in them.
+  int refresh();
+  int isEmpty(bool& empty);
+  void imageOf(sqlite3_stmt* stmt, com::Variant& image) const;
+
+  sqlite3* db_;
+  StatementCache& statements_;
+  std::shared_ptr<const TableInfo> table_;
+  std::vector<std::string> index_;
+  std::vector<std::string> order_;  // index_, or nothing for key order
+  Where where_ = Where::BeforeStart;
+  std::int64_t rowid_ = 0;
+  // Between: the row that follows the gap is rows_[next_].
+  std::size_t next_ = 0;
+  // The ordered row ids and the change stamp they were read at.
+  std::vector<std::int64_t> rows_;
+  bool rowsRead_ = false;
+  std::int64_t rowsChanges_ = 0;
+  std::int64_t rowsVersion_ = 0;
+  // Position of rowid_ in rows_, when known.
+  bool positionKnown_ = false;
+  std::size_t position_ = 0;
+};
+
+}  // namespace qs::dbserver

@@ -1,0 +1,25 @@
+// Drawing files: the host's native drawing format is ASCII DXF. Reading and
+// writing whole drawings goes through these calls; AcDbDatabase::readDwgFile
+// and saveAs reach them through the database's file hooks, which this layer
+// installs when the host library loads.
+#pragma once
+
+#include <string>
+
+#include "db/db_database.h"
+
+namespace qs::dxf {
+
+// Reads a drawing file into db (emptied first when it holds objects). The
+// error names the line and what was expected there.
+Acad::ErrorStatus readFile(AcDbDatabase& db, const std::string& path, std::string& error);
+
+// Saves db as a drawing file; the previous file stays intact when saving fails.
+Acad::ErrorStatus writeFile(AcDbDatabase& db, const std::string& path, std::string& error);
+
+// Saves a copy without plug-in content: plug-in entities and proxies with
+// graphics become the plain entities they explode into, plug-in objects and
+// proxy objects are left out, and no plug-in class is listed.
+Acad::ErrorStatus exportPlain(AcDbDatabase& db, const std::string& path, std::string& error);
+
+}  // namespace qs::dxf

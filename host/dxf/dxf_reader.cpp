@@ -1,0 +1,925 @@
+#include "dxf/dxf_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "db/db_dictionary.h"
+#include "db/db_proxy.h"
+#include "db/db_slot.h"
+#include "db/dxf_items.h"
+#include "db/entities.h"
+#include "dxf/dxf_common.h"
+#include "dxf/dxf_tags.h"
+#include "lisp/group_codes.h"
+
+namespace qs::dxf {
+
+namespace {
+
+using db::DxfItem;
+using db::DxfItems;
+
+struct ReadError {
+  std::string text;
+};
+
+[[noreturn]] void fail(size_t line, const std::string& what) {
+  throw ReadError{"line " + std::to_string(line) + ": " + what};
+}
+
+// One object of a section: its type (the "0" item) and its items.
+struct Raw {
+  std::string type;
+  size_t line = 0;
+  DxfItems items;
+  std::vector<size_t> lines;
+
+  const DxfItem* find(int code) const {
+    for (const DxfItem& item : items) {
+      if (item.code == code) return &item;
+    }
+    return nullptr;
+  }
+  std::string text(int code) const {
+    const DxfItem* item = find(code);
+    return item ? item->value : std::string();
+  }
+};
+
+struct Section {
+  std::string name;
+  size_t line = 0;
+  std::vector<Tag> tags;  // the header's variables
+  std::vector<Raw> objects;
+};
+
+// The leading items every object starts with: its handle, its owner and
+// application groups ("102 {NAME" ... "102 }").
+struct Head {
+  AcDbHandle handle;
+  AcDbHandle owner;
+  DxfItems appGroups;
+  size_t end = 0;
+};
+
+Head headOf(const DxfItems& items) {
+  Head h;
+  size_t i = 0;
+  bool owner = false;
+  while (i < items.size()) {
+    const DxfItem& item = items[i];
+    if (item.code == 5 || item.code == 105) {
+      if (h.handle.isNull()) h.handle = AcDbHandle(item.value.c_str());
+    } else if (item.code == 330 && !owner) {
+      h.owner = AcDbHandle(item.value.c_str());
+      owner = true;
+    } else if (item.code == 102 && !item.value.empty() && item.value[0] == '{') {
+      h.appGroups.push_back(item);
+      while (++i < items.size()) {
+        h.appGroups.push_back(items[i]);
+        if (items[i].code == 102) break;
+      }
+    } else {
+      break;
+    }
+    ++i;
+  }
+  h.end = i;
+  return h;
+}
+
+// Splits off the extended data (from the first 1001 item).
+DxfItems takeXData(DxfItems& items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].code == 1001) {
+      DxfItems x(items.begin() + static_cast<long>(i), items.end());
+      items.erase(items.begin() + static_cast<long>(i), items.end());
+      return x;
+    }
+  }
+  return {};
+}
+
+// Codes of the entity subclass that AcDbEntity reads and writes itself.
+bool isEntityBaseCode(int code) {
+  switch (code) {
+    case 8: case 6: case 62: case 420: case 370: case 48: case 60: case 67: case 410: case 390: return true;
+    default: return false;
+  }
+}
+
+struct ClassRecord {
+  std::string dxfName;
+  std::string className;
+  std::string appName;
+  int flags = 0;
+  bool isEntity = false;
+};
+
+template <class T>
+std::unique_ptr<T> make(AcRxClass* cls) {
+  AcRxObject* made = cls != nullptr ? cls->create() : nullptr;
+  T* obj = T::cast(made);
+  if (obj == nullptr) delete made;
+  return std::unique_ptr<T>(obj);
+}
+
+class Reader {
+ public:
+  explicit Reader(AcDbDatabase& db) : db_(db), store_(db.store()) {}
+  void run(std::string_view text);
+
+ private:
+  void sections(const std::vector<Tag>& tags);
+  void header(const Section& s);
+  void classes(const Section& s);
+  void reserveHandles();
+  void plotStyles();
+  void tables(const Section& s);
+  void record(const Raw& raw, const TableKind& kind, AcDbObjectId tableId);
+  void ensureTables();
+  void blockRecords();
+  void blocks(const Section& s);
+  void entitiesSection(const Section& s);
+  void objectsSection(const Section& s);
+  void finish();
+
+  size_t entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner);
+  std::unique_ptr<AcDbObject> fromRecord(const Raw& raw, bool entity);
+  std::unique_ptr<AcDbEntity> verbatimEntity(const Raw& raw, DxfItems body);
+  std::unique_ptr<AcDbEntity> nativeEntity(const Raw& raw, const DxfItems& body);
+  std::unique_ptr<AcDbObject> object(const Raw& raw, DxfItems body);
+  void subEntity(AcDbEntity& sub, const Raw& raw);
+
+  AcDbObjectId add(std::unique_ptr<AcDbObject> obj, AcDbObjectId owner, const AcDbHandle& handle);
+  void setXData(AcDbObject& obj, const DxfItems& xdata);
+  void registerApp(const std::string& name);
+  AcDbObjectId recordNamed(AcDbObjectId tableId, const std::string& name) const;
+  AcDbObjectId ensureRecord(AcDbObjectId tableId, AcRxClass* cls, const std::string& name);
+  void resolveNames(AcDbEntity& e);
+  std::string plotStyleIn(const DxfItems& items, bool entitySection) const;
+  AcDbObjectId idOf(const AcDbHandle& h);
+  const AcDbObject* peek(const AcDbObjectId& id) const { return id.slot() ? id.slot()->object.get() : nullptr; }
+  void setClassData(db::ProxyData& d, const std::string& dxfName) const;
+
+  AcDbDatabase& db_;
+  AcDbDatabase::Store& store_;
+  std::vector<Section> sections_;
+  std::vector<ClassRecord> classes_;
+  std::map<std::string, size_t> classByDxf_;
+  Adesk::UInt64 maxHandle_ = 0;
+  // The plot style dictionary's entries: names by handle. Its plain
+  // placeholders stand for the names that layers and entities carry, so they
+  // are not read as objects (the writer makes them again).
+  std::map<AcDbHandle, std::string> plotStyleNames_;
+  std::set<AcDbHandle> placeholders_;
+  AcDbHandle rootHandle_;
+};
+
+// --- sections ------------------------------------------------------------------------------------
+
+void Reader::run(std::string_view text) {
+  registerFileClasses();
+  std::vector<Tag> tags;
+  std::string error;
+  if (!splitTags(text, tags, error)) throw ReadError{error};
+  sections(tags);
+
+  for (const Section& s : sections_) {
+    if (s.name == "HEADER") header(s);
+  }
+  for (const Section& s : sections_) {
+    if (s.name == "CLASSES") classes(s);
+  }
+  reserveHandles();
+  plotStyles();
+  for (const Section& s : sections_) {
+    if (s.name == "TABLES") tables(s);
+  }
+  ensureTables();
+  blockRecords();
+  for (const Section& s : sections_) {
+    if (s.name == "BLOCKS") blocks(s);
+  }
+  for (const Section& s : sections_) {
+    if (s.name == "ENTITIES") entitiesSection(s);
+  }
+  for (const Section& s : sections_) {
+    if (s.name == "OBJECTS") objectsSection(s);
+  }
+  finish();
+}
+
+void Reader::sections(const std::vector<Tag>& tags) {
+  size_t i = 0;
+  const size_t lastLine = tags.empty() ? 0 : tags.back().line + 1;
+  for (;;) {
+    if (i >= tags.size()) {
+      throw ReadError{"line " + std::to_string(lastLine) + ": the file ends without \"0 EOF\" (it is cut short)"};
+    }
+    const Tag& t = tags[i];
+    if (t.code == 0 && t.value == "EOF") return;
+    if (t.code != 0 || t.value != "SECTION") {
+      fail(t.line, "expected \"0 SECTION\" or \"0 EOF\", found \"" + std::to_string(t.code) + " " + t.value + "\"");
+    }
+    if (i + 1 >= tags.size() || tags[i + 1].code != 2) fail(t.line, "a section starts without its name (group 2)");
+    Section s;
+    s.name = tags[i + 1].value;
+    s.line = t.line;
+    i += 2;
+    for (; i < tags.size(); ++i) {
+      const Tag& u = tags[i];
+      if (u.code == 0 && u.value == "ENDSEC") break;
+      if (u.code == 0 && (u.value == "SECTION" || u.value == "EOF")) {
+        fail(u.line, "section " + s.name + " (line " + std::to_string(s.line) +
+                         ") is not closed: expected \"0 ENDSEC\" before \"0 " + u.value + "\"");
+      }
+      if (s.name == "HEADER") {
+        s.tags.push_back(u);
+      } else if (u.code == 0) {
+        s.objects.push_back(Raw{u.value, u.line, {}, {}});
+      } else if (s.objects.empty()) {
+        fail(u.line, "expected \"0\" and an object type in section " + s.name + ", found group " +
+                         std::to_string(u.code));
+      } else {
+        s.objects.back().items.push_back({u.code, u.value});
+        s.objects.back().lines.push_back(u.line);
+      }
+    }
+    if (i >= tags.size()) {
+      throw ReadError{"line " + std::to_string(lastLine) + ": section " + s.name + " (opened at line " +
+                      std::to_string(s.line) + ") is never closed: the file ends before \"0 ENDSEC\""};
+    }
+    ++i;
+    sections_.push_back(std::move(s));
+  }
+}
+
+void Reader::header(const Section& s) {
+  const std::vector<Tag>& tags = s.tags;
+  for (size_t i = 0; i < tags.size();) {
+    if (tags[i].code != 9) {
+      ++i;
+      continue;
+    }
+    const std::string name = tags[i].value;
+    const size_t first = ++i;
+    while (i < tags.size() && tags[i].code != 9) ++i;
+    if (first == i) continue;
+    const Tag& v = tags[first];
+    lisp::Value value;
+    switch (lisp::groupValueKind(v.code)) {
+      case lisp::GroupValue::Point: {
+        std::vector<lisp::Value> coords{lisp::makeReal(std::strtod(v.value.c_str(), nullptr))};
+        for (size_t k = first + 1; k < i && coords.size() < 3; ++k) {
+          if (tags[k].code != v.code + 10 * static_cast<int>(coords.size())) break;
+          coords.push_back(lisp::makeReal(std::strtod(tags[k].value.c_str(), nullptr)));
+        }
+        value = lisp::listFromVector(coords);
+        break;
+      }
+      case lisp::GroupValue::Int16:
+      case lisp::GroupValue::Int32:
+      case lisp::GroupValue::Int64:
+        value = lisp::makeInt(static_cast<std::int32_t>(std::strtoll(v.value.c_str(), nullptr, 10)));
+        break;
+      case lisp::GroupValue::Real: value = lisp::makeReal(std::strtod(v.value.c_str(), nullptr)); break;
+      default: value = lisp::makeString(v.value); break;
+    }
+    rememberHeaderVariableCode(name, v.code);
+    db_.setHeaderVariable(name, value);
+  }
+}
+
+void Reader::classes(const Section& s) {
+  for (const Raw& raw : s.objects) {
+    if (raw.type != "CLASS") fail(raw.line, "expected \"0 CLASS\" in the CLASSES section, found \"0 " + raw.type + "\"");
+    ClassRecord c;
+    c.dxfName = raw.text(1);
+    c.className = raw.text(2);
+    c.appName = raw.text(3);
+    c.flags = std::atoi(raw.text(90).c_str());
+    c.isEntity = std::atoi(raw.text(281).c_str()) != 0;
+    classByDxf_.emplace(c.dxfName, classes_.size());
+    classes_.push_back(std::move(c));
+  }
+}
+
+// Every object that will be in the database gets its slot before anything
+// is read, so references to objects later in the file resolve.
+void Reader::reserveHandles() {
+  static const std::set<std::string> notObjects = {"BLOCK", "ENDBLK", "VERTEX", "ATTRIB", "SEQEND", "ENDTAB"};
+  for (const Section& s : sections_) {
+    if (s.name != "TABLES" && s.name != "BLOCKS" && s.name != "ENTITIES" && s.name != "OBJECTS") continue;
+    for (const Raw& raw : s.objects) {
+      const AcDbHandle h = raw.type == "TABLE" ? AcDbHandle(raw.text(5).c_str()) : headOf(raw.items).handle;
+      if (h.isNull()) continue;
+      maxHandle_ = std::max(maxHandle_, h.value());
+      if (notObjects.count(raw.type) == 0) idOf(h);
+    }
+  }
+  // Objects the reader itself adds take handles the file does not use.
+  db_.reserveHandle(AcDbHandle(maxHandle_ + 1));
+}
+
+AcDbObjectId Reader::idOf(const AcDbHandle& h) {
+  AcDbObjectId id;
+  if (!h.isNull()) db_.getAcDbObjectId(id, true, h);
+  return id;
+}
+
+// Finds the plot style dictionary and its placeholders before anything that
+// names a plot style is read.
+void Reader::plotStyles() {
+  std::map<AcDbHandle, const Raw*> byHandle;
+  const Raw* root = nullptr;
+  for (const Section& s : sections_) {
+    if (s.name != "OBJECTS") continue;
+    for (const Raw& raw : s.objects) {
+      if (root == nullptr && raw.type == "DICTIONARY") root = &raw;
+      byHandle.emplace(headOf(raw.items).handle, &raw);
+    }
+  }
+  if (root == nullptr) return;
+  rootHandle_ = headOf(root->items).handle;
+  auto entries = [](const Raw& dict) {
+    std::vector<std::pair<std::string, AcDbHandle>> out;
+    for (size_t i = 0; i + 1 < dict.items.size(); ++i) {
+      if (dict.items[i].code == 3 && (dict.items[i + 1].code == 350 || dict.items[i + 1].code == 360)) {
+        out.emplace_back(dict.items[i].value, AcDbHandle(dict.items[i + 1].value.c_str()));
+      }
+    }
+    return out;
+  };
+  AcDbHandle plotDict;
+  for (const auto& [key, h] : entries(*root)) {
+    if (db::sameName(key, kPlotStyleDictionary)) plotDict = h;
+  }
+  auto it = byHandle.find(plotDict);
+  if (plotDict.isNull() || it == byHandle.end()) return;
+  for (const auto& [name, h] : entries(*it->second)) {
+    plotStyleNames_.emplace(h, name);
+    auto p = byHandle.find(h);
+    if (p == byHandle.end() || p->second->type != "ACDBPLACEHOLDER" || p->second->find(1001) != nullptr) continue;
+    if (headOf(p->second->items).owner == plotDict) placeholders_.insert(h);
+  }
+}
+
+std::string Reader::plotStyleIn(const DxfItems& items, bool entitySection) const {
+  bool inEntity = !entitySection;
+  for (const DxfItem& item : items) {
+    if (item.code == 100) {
+      if (inEntity && entitySection) break;
+      inEntity = item.value == "AcDbEntity" || !entitySection;
+    } else if (item.code == 390 && inEntity) {
+      auto it = plotStyleNames_.find(AcDbHandle(item.value.c_str()));
+      return it != plotStyleNames_.end() ? it->second : std::string();
+    }
+  }
+  return {};
+}
+
+// --- database helpers ------------------------------------------------------------------------------
+
+AcDbObjectId Reader::add(std::unique_ptr<AcDbObject> obj, AcDbObjectId owner, const AcDbHandle& handle) {
+  AcDbObjectId id;
+  Acad::ErrorStatus es = store_.add(obj.get(), owner, id, handle);
+  // A handle used twice in the file: the second object takes a new one.
+  if (es == Acad::eHandleInUse) es = store_.add(obj.get(), owner, id);
+  if (es != Acad::eOk) throw ReadError{"cannot add an object to the database (status " + std::to_string(es) + ")"};
+  AcDbObject* resident = obj.release();
+  db::Internals::attachToOwner(id);
+  resident->close();
+  return id;
+}
+
+AcDbObjectId Reader::recordNamed(AcDbObjectId tableId, const std::string& name) const {
+  const auto* table = AcDbSymbolTable::cast(peek(tableId));
+  AcDbObjectId id;
+  if (table == nullptr || table->getAt(name.c_str(), id) != Acad::eOk) return AcDbObjectId();
+  return id;
+}
+
+AcDbObjectId Reader::ensureRecord(AcDbObjectId tableId, AcRxClass* cls, const std::string& name) {
+  if (AcDbObjectId id = recordNamed(tableId, name); !id.isNull()) return id;
+  auto rec = make<AcDbSymbolTableRecord>(cls);
+  AcDbSymbolTable* table = nullptr;
+  AcDbObjectId id;
+  if (rec == nullptr || rec->setName(name.c_str()) != Acad::eOk ||
+      acdbOpenObject(table, tableId, AcDb::kForWrite) != Acad::eOk) {
+    throw ReadError{"cannot make the " + std::string(cls->name()) + " \"" + name + "\" the drawing lacks"};
+  }
+  const Acad::ErrorStatus es = table->add(id, rec.get());
+  table->close();
+  if (es != Acad::eOk) {
+    throw ReadError{"cannot make the " + std::string(cls->name()) + " \"" + name + "\" the drawing lacks"};
+  }
+  rec.release()->close();
+  return id;
+}
+
+void Reader::registerApp(const std::string& name) {
+  ensureRecord(store_.regAppTable, AcDbRegAppTableRecord::desc(), name);
+}
+
+void Reader::setXData(AcDbObject& obj, const DxfItems& xdata) {
+  if (xdata.empty()) return;
+  for (const DxfItem& item : xdata) {
+    if (item.code == 1001) registerApp(item.value);
+  }
+  db::DxfItemFiler filer(&db_, xdata);
+  resbuf* head = nullptr;
+  resbuf** tail = &head;
+  while (!filer.atEOF()) {
+    resbuf* rb = acutNewRb(0);
+    if (filer.readResBuf(rb) != Acad::eOk) {
+      acutRelRb(rb);
+      continue;
+    }
+    *tail = rb;
+    tail = &rb->rbnext;
+  }
+  obj.setXData(head);
+  acutRelRb(head);
+}
+
+// Layers and linetypes an entity names but the drawing lacks are added, so
+// that the entity's properties stay what the file says.
+void Reader::resolveNames(AcDbEntity& e) {
+  if (e.layerId().isNull()) ensureRecord(store_.layerTable, AcDbLayerTableRecord::desc(), e.layer());
+  if (e.linetypeId().isNull()) ensureRecord(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), e.linetype());
+  if (e.isDatabaseResident() || db::Internals::resolveEntityNames(&e, &db_) == Acad::eOk) return;
+  throw ReadError{"cannot resolve the layer \"" + e.layer() + "\" of an entity"};
+}
+
+void Reader::setClassData(db::ProxyData& d, const std::string& dxfName) const {
+  auto it = classByDxf_.find(dxfName);
+  if (it == classByDxf_.end()) return;
+  const ClassRecord& c = classes_[it->second];
+  d.className = c.className;
+  d.appName = c.appName;
+  d.proxyFlags = c.flags;
+}
+
+// --- tables --------------------------------------------------------------------------------------
+
+void Reader::tables(const Section& s) {
+  size_t count = 0;
+  const TableKind* kinds = tableKinds(count);
+  const TableKind* kind = nullptr;
+  AcDbObjectId tableId;
+  for (const Raw& raw : s.objects) {
+    if (raw.type == "TABLE") {
+      const std::string name = raw.text(2);
+      kind = nullptr;
+      for (size_t k = 0; k < count; ++k) {
+        if (name == kinds[k].name) kind = &kinds[k];
+      }
+      if (kind == nullptr) fail(raw.line, "unknown table \"" + name + "\"");
+      tableId = store_.*kind->field;
+      if (!tableId.isValid()) {
+        tableId = add(std::unique_ptr<AcDbObject>(kind->makeTable()), AcDbObjectId(), AcDbHandle(raw.text(5).c_str()));
+        store_.*kind->field = tableId;
+      }
+    } else if (raw.type == "ENDTAB") {
+      kind = nullptr;
+    } else if (kind == nullptr) {
+      fail(raw.line, "expected \"0 TABLE\" in the TABLES section, found \"0 " + raw.type + "\"");
+    } else if (raw.type != kind->name) {
+      fail(raw.line, "a " + raw.type + " record inside the " + kind->name + " table");
+    } else {
+      record(raw, *kind, tableId);
+    }
+  }
+}
+
+void Reader::record(const Raw& raw, const TableKind& kind, AcDbObjectId tableId) {
+  auto rec = make<AcDbSymbolTableRecord>(kind.recordClass());
+  DxfItems items = raw.items;
+  const DxfItems xdata = takeXData(items);
+  for (DxfItem& item : items) {
+    if (item.code == 105) item.code = 5;
+  }
+  db::DxfItemFiler filer(&db_, items);
+  if (Acad::ErrorStatus es = rec->dxfInFields(&filer); es != Acad::eOk) {
+    fail(raw.line, std::string("cannot read the ") + kind.name + " record (status " + std::to_string(es) + ")");
+  }
+  if (rec->getName().empty()) fail(raw.line, std::string("a ") + kind.name + " record without a name (group 2)");
+  if (auto* layer = AcDbLayerTableRecord::cast(rec.get())) {
+    if (const std::string style = plotStyleIn(items, false); !style.empty()) layer->setPlotStyleName(style.c_str());
+  }
+  setXData(*rec, xdata);
+  add(std::move(rec), tableId, headOf(raw.items).handle);
+}
+
+// Drawings from other programs may lack tables or the records every drawing
+// has; they are added so that the database is complete.
+void Reader::ensureTables() {
+  size_t count = 0;
+  const TableKind* kinds = tableKinds(count);
+  for (size_t k = 0; k < count; ++k) {
+    if ((store_.*kinds[k].field).isValid()) continue;
+    store_.*kinds[k].field = add(std::unique_ptr<AcDbObject>(kinds[k].makeTable()), AcDbObjectId(), AcDbHandle());
+  }
+  store_.byBlock = ensureRecord(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), "ByBlock");
+  store_.byLayer = ensureRecord(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), "ByLayer");
+  store_.continuous = ensureRecord(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), "Continuous");
+  store_.layerZero = ensureRecord(store_.layerTable, AcDbLayerTableRecord::desc(), "0");
+  ensureRecord(store_.textStyleTable, AcDbTextStyleTableRecord::desc(), "Standard");
+  registerApp("ACAD");
+  ensureRecord(store_.dimStyleTable, AcDbDimStyleTableRecord::desc(), "Standard");
+  ensureRecord(store_.viewportTable, AcDbViewportTableRecord::desc(), "*Active");
+  store_.modelSpace = ensureRecord(store_.blockTable, AcDbBlockTableRecord::desc(), ACDB_MODEL_SPACE);
+  store_.paperSpace = ensureRecord(store_.blockTable, AcDbBlockTableRecord::desc(), ACDB_PAPER_SPACE);
+}
+
+// --- blocks and entities ------------------------------------------------------------------------------
+
+// Files without a block-record table define their blocks in BLOCKS only;
+// every block gets its record before any entity (which may refer to a
+// block defined further down) is read.
+void Reader::blockRecords() {
+  for (const Section& s : sections_) {
+    if (s.name != "BLOCKS") continue;
+    for (const Raw& raw : s.objects) {
+      if (raw.type != "BLOCK") continue;
+      const AcDbObjectId owner = idOf(headOf(raw.items).owner);
+      if (AcDbBlockTableRecord::cast(peek(owner)) != nullptr) continue;
+      std::string name = raw.text(2);
+      if (name.empty()) name = raw.text(3);
+      if (name.empty()) fail(raw.line, "a block without a name (group 2)");
+      ensureRecord(store_.blockTable, AcDbBlockTableRecord::desc(), name);
+    }
+  }
+}
+
+void Reader::blocks(const Section& s) {
+  const std::vector<Raw>& raws = s.objects;
+  for (size_t i = 0; i < raws.size();) {
+    const Raw& begin = raws[i];
+    if (begin.type != "BLOCK") fail(begin.line, "expected \"0 BLOCK\" in the BLOCKS section, found \"0 " + begin.type + "\"");
+    AcDbObjectId blockId = idOf(headOf(begin.items).owner);
+    if (AcDbBlockTableRecord::cast(peek(blockId)) == nullptr) {
+      std::string name = begin.text(2);
+      if (name.empty()) name = begin.text(3);
+      blockId = recordNamed(store_.blockTable, name);
+    }
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForWrite) == Acad::eOk) {
+      AcGePoint3d origin;
+      for (size_t k = 0; k < begin.items.size(); ++k) {
+        const DxfItem& item = begin.items[k];
+        if (item.code == 10) origin.x = std::strtod(item.value.c_str(), nullptr);
+        if (item.code == 20) origin.y = std::strtod(item.value.c_str(), nullptr);
+        if (item.code == 30) origin.z = std::strtod(item.value.c_str(), nullptr);
+      }
+      block->setOrigin(origin);
+      if (const DxfItem* comments = begin.find(4)) block->setComments(comments->value.c_str());
+      block->close();
+    }
+    ++i;
+    while (i < raws.size() && raws[i].type != "ENDBLK") {
+      if (raws[i].type == "BLOCK") fail(raws[i].line, "block \"" + begin.text(2) + "\" (line " + std::to_string(begin.line) + ") is not closed by \"0 ENDBLK\"");
+      i = entity(raws, i, blockId);
+    }
+    if (i >= raws.size()) fail(begin.line, "block \"" + begin.text(2) + "\" is not closed by \"0 ENDBLK\"");
+    ++i;
+  }
+}
+
+void Reader::entitiesSection(const Section& s) {
+  const std::vector<Raw>& raws = s.objects;
+  for (size_t i = 0; i < raws.size();) {
+    const Raw& raw = raws[i];
+    AcDbObjectId owner = idOf(headOf(raw.items).owner);
+    if (AcDbBlockTableRecord::cast(peek(owner)) == nullptr) {
+      owner = raw.text(67) == "1" ? store_.paperSpace : store_.modelSpace;
+    }
+    i = entity(raws, i, owner);
+  }
+}
+
+// Reads the entity at raws[i] and the vertices or attributes that follow it;
+// returns the index after them.
+size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner) {
+  const Raw& raw = raws[i++];
+  if (raw.type == "SEQEND") return i;  // an end of sequence without its sequence carries nothing
+  DxfItems body = raw.items;
+  DxfItems xdata = takeXData(body);
+  std::unique_ptr<AcDbEntity> e;
+  if (raw.type == "ACAD_PROXY_ENTITY") {
+    e.reset(AcDbEntity::cast(fromRecord(raw, true).release()));
+  } else {
+    e = nativeEntity(raw, body);
+    if (e == nullptr) e = verbatimEntity(raw, body);
+  }
+
+  if (auto* pline = AcDb2dPolyline::cast(e.get())) {
+    for (; i < raws.size() && raws[i].type == "VERTEX"; ++i) {
+      auto vertex = std::make_unique<AcDb2dVertex>();
+      subEntity(*vertex, raws[i]);
+      pline->appendVertex(vertex.release());
+    }
+    if (i < raws.size() && raws[i].type == "SEQEND") ++i;
+  } else if (auto* ref = AcDbBlockReference::cast(e.get())) {
+    // Attributes follow their reference whether the file names the
+    // reference or its block as their owner.
+    for (; i < raws.size() && raws[i].type == "ATTRIB"; ++i) {
+      auto attribute = std::make_unique<AcDbAttribute>();
+      subEntity(*attribute, raws[i]);
+      ref->appendAttribute(attribute.release());
+    }
+    if (i < raws.size() && raws[i].type == "SEQEND" && ref->numAttributes() > 0) ++i;
+  } else if (auto* proxy = AcDbProxyEntity::cast(e.get()); proxy != nullptr && formOf(*proxy) == Form::Verbatim) {
+    // A sequence after an entity kept as read stays with it, as read, and so
+    // does the extended data that precedes the sequence.
+    const size_t start = i;
+    while (i < raws.size() && (raws[i].type == "VERTEX" || raws[i].type == "ATTRIB")) ++i;
+    if (i < raws.size() && raws[i].type == "SEQEND" && i > start) ++i;
+    if (i > start) {
+      DxfItems& items = proxy->proxyData().items;
+      items.insert(items.end(), xdata.begin(), xdata.end());
+      xdata.clear();
+      for (size_t k = start; k < i; ++k) {
+        items.push_back({0, raws[k].type});
+        items.insert(items.end(), raws[k].items.begin(), raws[k].items.end());
+      }
+    }
+  }
+  if (const std::string style = plotStyleIn(body, true); !style.empty()) e->setPlotStyleName(style.c_str());
+  resolveNames(*e);
+  setXData(*e, xdata);
+  add(std::move(e), owner, headOf(raw.items).handle);
+  return i;
+}
+
+void Reader::subEntity(AcDbEntity& sub, const Raw& raw) {
+  DxfItems items = raw.items;
+  const DxfItems xdata = takeXData(items);
+  // Handle and owner are the file's bookkeeping; the entity belongs to its
+  // polyline or reference by value.
+  const Head head = headOf(items);
+  items.erase(items.begin(), items.begin() + static_cast<long>(head.end));
+  db::DxfItemFiler filer(&db_, items);
+  if (Acad::ErrorStatus es = sub.dxfInFields(&filer); es != Acad::eOk) {
+    fail(raw.line, "cannot read the " + raw.type + " (status " + std::to_string(es) + ")");
+  }
+  if (sub.layerId().isNull()) ensureRecord(store_.layerTable, AcDbLayerTableRecord::desc(), sub.layer());
+  setXData(sub, xdata);
+}
+
+std::unique_ptr<AcDbEntity> Reader::nativeEntity(const Raw& raw, const DxfItems& body) {
+  static const std::set<std::string> notAlone = {"VERTEX", "ATTRIB", "SEQEND", "ACAD_PROXY_ENTITY"};
+  if (notAlone.count(raw.type) != 0) return nullptr;
+  AcRxClass* cls = acrxFindClassByDxfName(raw.type.c_str());
+  if (cls == nullptr || !cls->isDerivedFrom(AcDbEntity::desc()) || cls->isDerivedFrom(AcDbProxyEntity::desc())) {
+    return nullptr;
+  }
+  // Polylines in 3-D and meshes are not 2-D polylines: kept as read.
+  if (raw.type == "POLYLINE" && (std::atoi(raw.text(70).c_str()) & (8 | 16 | 64)) != 0) return nullptr;
+  auto e = make<AcDbEntity>(cls);
+  if (e == nullptr) return nullptr;
+  db::DxfItemFiler filer(&db_, body);
+  if (e->dxfInFields(&filer) != Acad::eOk) return nullptr;
+  return e;
+}
+
+std::unique_ptr<AcDbEntity> Reader::verbatimEntity(const Raw& raw, DxfItems body) {
+  auto proxy = std::make_unique<AcDbProxyEntity>();
+  const Head head = headOf(body);
+  body.erase(body.begin(), body.begin() + static_cast<long>(head.end));
+  {
+    db::DxfItemFiler filer(&db_, body);
+    proxy->dxfInFields(&filer);
+  }
+  // What the entity subclass holds beyond the common properties, then every
+  // other subclass as read.
+  DxfItems kept;
+  size_t i = 0;
+  const auto marker = std::find_if(body.begin(), body.end(),
+                                   [](const DxfItem& item) { return item.code == 100 && item.value == "AcDbEntity"; });
+  if (marker != body.end()) {
+    kept.assign(body.begin(), marker);
+    for (i = static_cast<size_t>(marker - body.begin()) + 1; i < body.size() && body[i].code != 100; ++i) {
+      if (!isEntityBaseCode(body[i].code)) kept.push_back(body[i]);
+    }
+  } else {
+    while (i < body.size() && isEntityBaseCode(body[i].code)) ++i;
+  }
+  kept.insert(kept.end(), body.begin() + static_cast<long>(i), body.end());
+  db::ProxyData& d = proxy->proxyData();
+  d.dxfName = raw.type;
+  d.items = std::move(kept);
+  d.record.clear();
+  d.graphics.clear();
+  setClassData(d, raw.type);
+  return proxy;
+}
+
+// A proxy entity or object: the record of its class, rebuilt as an object of
+// that class when it is registered.
+std::unique_ptr<AcDbObject> Reader::fromRecord(const Raw& raw, bool entity) {
+  const char* marker = entity ? "AcDbProxyEntity" : "AcDbProxyObject";
+  size_t i = 0;
+  while (i < raw.items.size() && !(raw.items[i].code == 100 && raw.items[i].value == marker)) ++i;
+  if (i == raw.items.size()) fail(raw.line, raw.type + " lacks its subclass marker \"100 " + marker + "\"");
+  int classId = -1;
+  size_t classLine = raw.line;
+  long long graphicsSize = -1;
+  long long dataBits = -1;
+  size_t graphicsLine = raw.line;
+  size_t dataLine = raw.line;
+  std::string graphics;
+  std::string data;
+  enum { kNone, kGraphics, kData } into = kNone;
+  for (++i; i < raw.items.size(); ++i) {
+    const DxfItem& item = raw.items[i];
+    switch (item.code) {
+      case 91:
+        classId = std::atoi(item.value.c_str());
+        classLine = raw.lines[i];
+        into = kNone;
+        break;
+      case 92:
+      case 160:
+        graphicsSize = std::atoll(item.value.c_str());
+        graphicsLine = raw.lines[i];
+        into = kGraphics;
+        break;
+      case 93:
+      case 161:
+        dataBits = std::atoll(item.value.c_str());
+        dataLine = raw.lines[i];
+        into = kData;
+        break;
+      case 310:
+        if (into == kNone) fail(raw.lines[i], "binary data (310) that follows neither group 92 nor group 93");
+        bytesOfHex(item.value, into == kGraphics ? graphics : data);
+        break;
+      default: into = kNone; break;
+    }
+  }
+  if (classId < 0) fail(raw.line, raw.type + " has no class id (group 91)");
+  const size_t index = static_cast<size_t>(classId - kFirstClassId);
+  if (classId < kFirstClassId || index >= classes_.size()) {
+    fail(classLine, "class id " + std::to_string(classId) + " is not declared in CLASSES (it lists " +
+                        std::to_string(classes_.size()) + " classes)");
+  }
+  if (graphicsSize >= 0 && static_cast<long long>(graphics.size()) != graphicsSize) {
+    fail(graphicsLine, "the proxy graphics hold " + std::to_string(graphics.size()) +
+                           " bytes, but group 92 announces " + std::to_string(graphicsSize));
+  }
+  if (dataBits < 0) fail(raw.line, raw.type + " has no data size (group 93)");
+  if (static_cast<long long>(data.size()) != (dataBits + 7) / 8) {
+    fail(dataLine, "the proxy data hold " + std::to_string(data.size()) + " bytes, but group 93 announces " +
+                       std::to_string(dataBits) + " bits");
+  }
+  const ClassRecord& c = classes_[index];
+  std::string why;
+  std::unique_ptr<AcDbObject> obj(
+      db::makeObjectFromRecord(c.className, c.dxfName, c.appName, c.flags, data, &db_, &why, entity));
+  if (obj == nullptr) fail(dataLine, "the record of " + raw.type + " " + headOf(raw.items).handle.text() + " (class " + c.className + ") cannot be read: " + why);
+  if ((AcDbEntity::cast(obj.get()) != nullptr) != entity) {
+    fail(raw.line, "class " + c.className + (entity ? " is not an entity class" : " is an entity class") +
+                       " but its object is in " + raw.type);
+  }
+  if (auto* proxy = AcDbProxyEntity::cast(obj.get())) proxy->proxyData().graphics = std::move(graphics);
+  return obj;
+}
+
+// --- objects -----------------------------------------------------------------------------------------
+
+void Reader::objectsSection(const Section& s) {
+  for (const Raw& raw : s.objects) {
+    const Head head = headOf(raw.items);
+    if (placeholders_.count(head.handle) != 0) continue;
+    DxfItems body = raw.items;
+    const DxfItems xdata = takeXData(body);
+    std::unique_ptr<AcDbObject> obj = object(raw, std::move(body));
+    setXData(*obj, xdata);
+    AcDbObjectId owner = idOf(head.owner);
+    const AcDbObjectId id = add(std::move(obj), owner, head.handle);
+    if (head.handle == rootHandle_ && !rootHandle_.isNull()) store_.namedObjects = id;
+  }
+}
+
+std::unique_ptr<AcDbObject> Reader::object(const Raw& raw, DxfItems body) {
+  if (raw.type == "ACAD_PROXY_OBJECT") return fromRecord(raw, false);
+  std::unique_ptr<AcDbObject> obj;
+  if (raw.type == "DICTIONARY" || raw.type == "ACDBDICTIONARYWDFLT") {
+    // Plot style placeholders are names, not objects, and a default entry is
+    // what the writer gives the plot style dictionary.
+    for (size_t i = 0; i + 1 < body.size();) {
+      if (body[i].code == 3 && placeholders_.count(AcDbHandle(body[i + 1].value.c_str())) != 0) {
+        body.erase(body.begin() + static_cast<long>(i), body.begin() + static_cast<long>(i) + 2);
+      } else {
+        ++i;
+      }
+    }
+    obj = std::make_unique<AcDbDictionary>();
+  } else if (AcRxClass* cls = acrxFindClassByDxfName(raw.type.c_str());
+             cls != nullptr && !cls->isDerivedFrom(AcDbEntity::desc()) &&
+             !cls->isDerivedFrom(AcDbSymbolTable::desc()) && !cls->isDerivedFrom(AcDbSymbolTableRecord::desc()) &&
+             !cls->isDerivedFrom(AcDbProxyObject::desc())) {
+    obj = make<AcDbObject>(cls);
+  }
+  if (obj != nullptr) {
+    db::DxfItemFiler filer(&db_, body);
+    if (obj->dxfInFields(&filer) == Acad::eOk) return obj;
+  }
+  auto proxy = std::make_unique<AcDbProxyObject>();
+  const Head head = headOf(body);
+  db::ProxyData& d = proxy->proxyData();
+  d.dxfName = raw.type;
+  d.items = head.appGroups;
+  d.items.insert(d.items.end(), body.begin() + static_cast<long>(head.end), body.end());
+  setClassData(d, raw.type);
+  return proxy;
+}
+
+// --- the end -------------------------------------------------------------------------------------------
+
+void Reader::finish() {
+  if (!store_.namedObjects.isValid()) {
+    store_.namedObjects = add(std::make_unique<AcDbDictionary>(), AcDbObjectId(), AcDbHandle());
+  }
+  AcDbDictionary* root = nullptr;
+  if (acdbOpenObject(root, store_.namedObjects, AcDb::kForWrite) == Acad::eOk) {
+    for (const char* key : {"ACAD_GROUP", kPlotStyleDictionary}) {
+      if (root->has(key)) continue;
+      auto* dict = new AcDbDictionary;
+      AcDbObjectId id;
+      if (root->setAt(key, dict, id) == Acad::eOk) {
+        dict->close();
+      } else {
+        delete dict;
+      }
+    }
+    root->close();
+  }
+  db_.reserveHandle(AcDbHandle(maxHandle_ + 1));
+  auto current = [&](const char* var, AcDbObjectId tableId, const char* fallback) {
+    const lisp::Value v = db_.headerVariable(var);
+    AcDbObjectId id;
+    if (lisp::is(v, lisp::Kind::String)) id = recordNamed(tableId, lisp::as<lisp::String>(v).value);
+    return id.isNull() ? recordNamed(tableId, fallback) : id;
+  };
+  db_.setClayer(current("$CLAYER", store_.layerTable, "0"));
+  db_.setTextstyle(current("$TEXTSTYLE", store_.textStyleTable, "Standard"));
+}
+
+// A database that holds a drawing is emptied: its objects go, its slots stay
+// (as placeholders) so ids kept anywhere remain safe to look at.
+void empty(AcDbDatabase& db) {
+  for (auto& [h, slot] : db.store().slots) {
+    slot->object.reset();
+    slot->owner.setNull();
+    slot->erased = false;
+    slot->readers = 0;
+    slot->writer = false;
+    slot->isNew = false;
+  }
+}
+
+}  // namespace
+
+Acad::ErrorStatus readDrawingText(AcDbDatabase& db, std::string_view text, std::string& error) {
+  error.clear();
+  if (!db.allObjectIds().empty()) empty(db);
+  try {
+    Reader reader(db);
+    reader.run(text);
+  } catch (const ReadError& e) {
+    error = e.text;
+    return Acad::eDxfReadAborted;
+  } catch (const std::exception& e) {
+    error = std::string("the drawing cannot be read: ") + e.what();
+    return Acad::eDxfReadAborted;
+  }
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus readDrawing(AcDbDatabase& db, const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int why = errno;
+    error = "cannot open \"" + path + "\": " + std::strerror(why);
+    return why == ENOENT ? Acad::eFileNotFound : Acad::eCantOpenFile;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read \"" + path + "\"";
+    return Acad::eFileAccessErr;
+  }
+  const Acad::ErrorStatus es = readDrawingText(db, text.str(), error);
+  if (es != Acad::eOk) error = path + ": " + error;
+  return es;
+}
+
+}  // namespace qs::dxf

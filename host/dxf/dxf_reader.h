@@ -1,0 +1,23 @@
+// Reads an ASCII drawing file (DXF) into a database: the files this host
+// writes and those of other programs.
+//
+// Objects get their handles and owners from the file; references between
+// them are resolved once everything is read. Proxy records are turned back
+// into objects of their class when it is registered (a proxy otherwise).
+// Entities and objects of types the host does not know are kept as proxies
+// holding their items, so saving writes them back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "db/db_database.h"
+
+namespace qs::dxf {
+
+// Reads into db; a database that already holds objects is emptied first.
+// On failure the error names the line and what was expected there.
+Acad::ErrorStatus readDrawing(AcDbDatabase& db, const std::string& path, std::string& error);
+Acad::ErrorStatus readDrawingText(AcDbDatabase& db, std::string_view text, std::string& error);
+
+}  // namespace qs::dxf

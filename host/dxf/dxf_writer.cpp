@@ -1,0 +1,676 @@
+#include "dxf/dxf_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "db/db_dictionary.h"
+#include "db/db_proxy.h"
+#include "db/db_slot.h"
+#include "db/dxf_items.h"
+#include "db/entities.h"
+#include "dxf/dxf_common.h"
+#include "dxf/dxf_tags.h"
+#include "gi/draw_queries.h"
+
+namespace qs::dxf {
+
+namespace {
+
+using db::DxfItem;
+using db::DxfItems;
+
+// The application the host's own database classes are listed under.
+constexpr const char* kDatabaseClassesApp = "qscad database classes";
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Keeps every object of the database readable while the file is written,
+// whoever else has it open.
+class ReadPins {
+ public:
+  explicit ReadPins(AcDbDatabase& db) {
+    for (auto& [h, slot] : db.store().slots) {
+      if (slot->object == nullptr) continue;
+      ++slot->readers;
+      slots_.push_back(slot.get());
+    }
+  }
+  ~ReadPins() {
+    for (db::Slot* s : slots_) --s->readers;
+  }
+  ReadPins(const ReadPins&) = delete;
+  ReadPins& operator=(const ReadPins&) = delete;
+
+ private:
+  std::vector<db::Slot*> slots_;
+};
+
+// Replaces the handle and owner an object's items start with by the ones the
+// file gives it (objects that are not in the database have none of their own).
+void setHead(DxfItems& items, int handleCode, const std::string& handle, const std::string& owner) {
+  size_t n = 0;
+  while (n < items.size() && (items[n].code == 5 || items[n].code == 105 || items[n].code == 330)) ++n;
+  items.erase(items.begin(), items.begin() + static_cast<long>(n));
+  items.insert(items.begin(), {{handleCode, handle}, {330, owner.empty() ? "0" : owner}});
+}
+
+// Where items of the entity subclass can be added: right after its marker.
+size_t entitySectionStart(const DxfItems& items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].code == 100 && items[i].value == "AcDbEntity") return i + 1;
+  }
+  return std::min<size_t>(2, items.size());
+}
+
+class Writer {
+ public:
+  Writer(AcDbDatabase& db, bool plain) : db_(db), store_(db.store()), plain_(plain), next_(db.handseed().value()) {}
+
+  std::string run();
+
+ private:
+  struct ClassEntry {
+    std::string dxfName;
+    std::string className;
+    std::string appName;
+    int flags = 0;
+    int count = 0;
+    bool wasProxy = false;
+    bool isEntity = false;
+  };
+  struct PlotStyle {
+    std::string name;
+    std::string handle;
+    bool synthesized = false;
+  };
+
+  std::string local() { return AcDbHandle(next_++).text(); }
+  const AcDbObject* peek(const AcDbObjectId& id) const {
+    return id.slot() != nullptr && id.database() == &db_ && !id.isErased() ? id.slot()->object.get() : nullptr;
+  }
+  DxfItems outItems(const AcDbObject& obj) const {
+    db::DxfItemFiler filer(&db_);
+    obj.dxfOutFields(&filer);
+    return filer.takeItems();
+  }
+  static std::string handleOf(const AcDbObjectId& id) { return id.isNull() ? std::string("0") : id.handle().text(); }
+
+  int classId(const ClassEntry& entry);
+  int classIdOf(const AcDbObject& obj);
+  std::string plotStyleHandle(const std::string& name);
+  bool skipped(const AcDbObject& obj) const;
+
+  void header(TagWriter& w);
+  void classes(TagWriter& w);
+  void tables(TagWriter& w);
+  void blocks(TagWriter& w);
+  void entities(TagWriter& w);
+  void objects(TagWriter& w);
+
+  void blockEntities(TagWriter& w, const AcDbBlockTableRecord& block, bool paper);
+  void entity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner, bool paper);
+  void entityHead(const AcDbEntity& e, DxfItems& items, const std::string& handle, const std::string& owner,
+                  bool paper);
+  void subEntity(TagWriter& w, const char* type, const AcDbEntity& e, const std::string& owner, bool paper);
+  void sequenceEnd(TagWriter& w, const AcDbEntity& owner, const std::string& ownerHandle, bool paper);
+  void proxyEntity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner,
+                   bool paper);
+  void exploded(TagWriter& w, const AcDbEntity& e, const std::string& owner, bool paper);
+  void object(TagWriter& w, const AcDbObject& obj);
+  void dictionary(TagWriter& w, const AcDbDictionary* dict, const std::string& handle, const std::string& owner,
+                  DxfItems extra);
+  void xdata(TagWriter& w, const AcDbObject& obj);
+
+  AcDbDatabase& db_;
+  AcDbDatabase::Store& store_;
+  bool plain_;
+  Adesk::UInt64 next_;
+  std::vector<ClassEntry> classes_;
+  std::map<std::string, size_t> classIndex_;
+  std::map<std::string, PlotStyle> plotStyles_;  // by upper-case name
+
+  // The named-object dictionary and the two dictionaries every drawing has
+  // in it; handles of ones the database lacks are made up for the file.
+  std::string rootHandle_;
+  const AcDbDictionary* root_ = nullptr;
+  std::string groupHandle_;
+  bool groupMissing_ = false;
+  std::string plotHandle_;
+  const AcDbDictionary* plot_ = nullptr;
+};
+
+// --- classes and plot styles -----------------------------------------------------------------
+
+int Writer::classId(const ClassEntry& entry) {
+  auto [it, added] = classIndex_.emplace(entry.className, classes_.size());
+  if (added) classes_.push_back(entry);
+  ++classes_[it->second].count;
+  return kFirstClassId + static_cast<int>(it->second);
+}
+
+int Writer::classIdOf(const AcDbObject& obj) {
+  ClassEntry entry;
+  entry.isEntity = AcDbEntity::cast(&obj) != nullptr;
+  const db::ProxyData* data = nullptr;
+  if (const auto* p = AcDbProxyEntity::cast(&obj)) data = &p->proxyData();
+  if (const auto* p = AcDbProxyObject::cast(&obj)) data = &p->proxyData();
+  if (data != nullptr) {
+    entry.className = data->className;
+    entry.dxfName = data->dxfName.empty() ? upper(data->className) : data->dxfName;
+    entry.appName = data->appName;
+    entry.flags = data->proxyFlags;
+    entry.wasProxy = formOf(obj) == Form::Proxy;
+  } else {
+    const AcRxClass* cls = obj.isA();
+    entry.className = cls->name();
+    entry.dxfName = dxfNameOf(cls);
+    entry.appName = cls->appName();
+    entry.flags = cls->proxyFlags();
+  }
+  return classId(entry);
+}
+
+std::string Writer::plotStyleHandle(const std::string& name) {
+  auto [it, added] = plotStyles_.emplace(upper(name), PlotStyle{name, {}, false});
+  if (added) {
+    AcDbObjectId id;
+    if (plot_ != nullptr && plot_->getAt(name.c_str(), id) == Acad::eOk && peek(id) != nullptr) {
+      it->second.handle = id.handle().text();
+    } else {
+      it->second.handle = local();
+      it->second.synthesized = true;
+    }
+  }
+  return it->second.handle;
+}
+
+// Objects a plain copy leaves out.
+bool Writer::skipped(const AcDbObject& obj) const {
+  if (!plain_ || AcDbEntity::cast(&obj) != nullptr) return false;
+  const Form form = formOf(obj);
+  return form == Form::Custom || form == Form::Proxy;
+}
+
+// --- the file ------------------------------------------------------------------------------------
+
+std::string Writer::run() {
+  registerFileClasses();
+  ReadPins pins(db_);
+  root_ = AcDbDictionary::cast(peek(store_.namedObjects));
+  rootHandle_ = root_ != nullptr ? store_.namedObjects.handle().text() : local();
+  AcDbObjectId id;
+  if (root_ != nullptr && root_->getAt("ACAD_GROUP", id) == Acad::eOk && peek(id) != nullptr) {
+    groupHandle_ = id.handle().text();
+  } else {
+    groupHandle_ = local();
+    groupMissing_ = true;
+  }
+  if (root_ != nullptr && root_->getAt(kPlotStyleDictionary, id) == Acad::eOk) plot_ = AcDbDictionary::cast(peek(id));
+  plotHandle_ = plot_ != nullptr ? id.handle().text() : local();
+
+  // Later sections decide the classes, the plot styles and the handles the
+  // file makes up, which the first two sections list.
+  TagWriter body;
+  tables(body);
+  blocks(body);
+  entities(body);
+  objects(body);
+  body.put(0, "EOF");
+
+  TagWriter out;
+  header(out);
+  classes(out);
+  out.append(body);
+  return out.take();
+}
+
+void Writer::header(TagWriter& w) {
+  w.put(0, "SECTION");
+  w.put(2, "HEADER");
+  w.put(9, "$ACADVER");
+  w.put(1, "AC1024");
+  const lisp::Value page = db_.headerVariable("$DWGCODEPAGE");
+  w.put(9, "$DWGCODEPAGE");
+  w.put(3, lisp::is(page, lisp::Kind::String) ? lisp::as<lisp::String>(page).value : std::string("ANSI_1252"));
+  w.put(9, "$HANDSEED");
+  w.put(5, AcDbHandle(std::max(next_, db_.handseed().value())).text());
+  for (const auto& [name, value] : db_.headerVariables()) {
+    if (name == "$ACADVER" || name == "$DWGCODEPAGE" || name == "$HANDSEED") continue;
+    const int code = headerVariableCode(name, value);
+    if (lisp::is(value, lisp::Kind::Int)) {
+      w.put(9, name);
+      w.put(code, lisp::as<lisp::Int>(value).value);
+    } else if (lisp::is(value, lisp::Kind::Real)) {
+      w.put(9, name);
+      w.put(code, db::formatDxfReal(lisp::as<lisp::Real>(value).value));
+    } else if (lisp::is(value, lisp::Kind::String)) {
+      w.put(9, name);
+      w.put(code, lisp::as<lisp::String>(value).value);
+    } else if (lisp::is(value, lisp::Kind::Cons)) {
+      std::vector<lisp::Value> items;
+      try {
+        items = lisp::vectorFromList(value);
+      } catch (...) {
+        continue;  // not a list of coordinates: nothing a file can carry
+      }
+      if (items.empty() || items.size() > 3 ||
+          !std::all_of(items.begin(), items.end(), [](const lisp::Value& v) { return lisp::isNumber(v); })) {
+        continue;
+      }
+      w.put(9, name);
+      for (size_t k = 0; k < items.size(); ++k) {
+        w.put(code + 10 * static_cast<int>(k), db::formatDxfReal(lisp::toDouble(items[k])));
+      }
+    }
+  }
+  w.put(0, "ENDSEC");
+}
+
+void Writer::classes(TagWriter& w) {
+  w.put(0, "SECTION");
+  w.put(2, "CLASSES");
+  for (const ClassEntry& c : classes_) {
+    w.put(0, "CLASS");
+    w.put(1, c.dxfName);
+    w.put(2, c.className);
+    w.put(3, c.appName);
+    w.put(90, c.flags);
+    w.put(91, c.count);
+    w.put(280, c.wasProxy ? 1 : 0);
+    w.put(281, c.isEntity ? 1 : 0);
+  }
+  w.put(0, "ENDSEC");
+}
+
+void Writer::tables(TagWriter& w) {
+  w.put(0, "SECTION");
+  w.put(2, "TABLES");
+  size_t count = 0;
+  const TableKind* kinds = tableKinds(count);
+  for (size_t k = 0; k < count; ++k) {
+    const TableKind& kind = kinds[k];
+    const bool dimStyles = std::strcmp(kind.name, "DIMSTYLE") == 0;
+    const AcDbObjectId tableId = store_.*kind.field;
+    const auto* table = AcDbSymbolTable::cast(peek(tableId));
+    const std::string handle = table != nullptr ? tableId.handle().text() : local();
+    std::vector<const AcDbSymbolTableRecord*> records;
+    if (table != nullptr) {
+      for (const AcDbObjectId& r : table->recordIds()) {
+        if (const auto* rec = AcDbSymbolTableRecord::cast(peek(r))) records.push_back(rec);
+      }
+    }
+    w.put(0, "TABLE");
+    w.put(2, kind.name);
+    w.put(5, handle);
+    w.put(330, "0");
+    w.put(100, "AcDbSymbolTable");
+    w.put(70, static_cast<int>(records.size()));
+    if (dimStyles) {
+      w.put(100, "AcDbDimStyleTable");
+      w.put(71, static_cast<int>(records.size()));
+    }
+    for (const AcDbSymbolTableRecord* rec : records) {
+      DxfItems items = outItems(*rec);
+      setHead(items, dimStyles ? 105 : 5, rec->handle().text(), handle);
+      if (const auto* layer = AcDbLayerTableRecord::cast(rec); layer != nullptr && !layer->plotStyleName().empty()) {
+        items.push_back({390, plotStyleHandle(layer->plotStyleName())});
+      }
+      w.put(0, kind.name);
+      w.put(items);
+      xdata(w, *rec);
+    }
+    w.put(0, "ENDTAB");
+  }
+  w.put(0, "ENDSEC");
+}
+
+void Writer::blocks(TagWriter& w) {
+  w.put(0, "SECTION");
+  w.put(2, "BLOCKS");
+  const auto* table = AcDbSymbolTable::cast(peek(store_.blockTable));
+  for (const AcDbObjectId& id : table ? table->recordIds() : std::vector<AcDbObjectId>()) {
+    const auto* block = AcDbBlockTableRecord::cast(peek(id));
+    if (block == nullptr) continue;
+    const std::string& name = block->getName();
+    const std::string owner = id.handle().text();
+    const bool paper =
+        block->isLayout() && !db::sameName(name.substr(0, std::strlen(ACDB_MODEL_SPACE)), ACDB_MODEL_SPACE);
+    w.put(0, "BLOCK");
+    w.put(5, local());
+    w.put(330, owner);
+    w.put(100, "AcDbEntity");
+    if (paper) w.put(67, 1);
+    w.put(8, "0");
+    w.put(100, "AcDbBlockBegin");
+    w.put(2, name);
+    w.put(70, (block->isAnonymous() ? 1 : 0) | (block->hasAttributeDefinitions() ? 2 : 0));
+    w.put(10, db::formatDxfReal(block->origin().x));
+    w.put(20, db::formatDxfReal(block->origin().y));
+    w.put(30, db::formatDxfReal(block->origin().z));
+    w.put(3, name);
+    w.put(1, "");
+    if (!block->comments().empty()) w.put(4, block->comments());
+    // The layouts of model space and the current paper space have their
+    // entities in the ENTITIES section.
+    if (id != store_.modelSpace && id != store_.paperSpace) blockEntities(w, *block, paper);
+    w.put(0, "ENDBLK");
+    w.put(5, local());
+    w.put(330, owner);
+    w.put(100, "AcDbEntity");
+    if (paper) w.put(67, 1);
+    w.put(8, "0");
+    w.put(100, "AcDbBlockEnd");
+  }
+  w.put(0, "ENDSEC");
+}
+
+void Writer::entities(TagWriter& w) {
+  w.put(0, "SECTION");
+  w.put(2, "ENTITIES");
+  if (const auto* ms = AcDbBlockTableRecord::cast(peek(store_.modelSpace))) blockEntities(w, *ms, false);
+  if (const auto* ps = AcDbBlockTableRecord::cast(peek(store_.paperSpace))) blockEntities(w, *ps, true);
+  w.put(0, "ENDSEC");
+}
+
+void Writer::blockEntities(TagWriter& w, const AcDbBlockTableRecord& block, bool paper) {
+  const std::string owner = block.handle().text();
+  for (const AcDbObjectId& id : block.entityIds()) {
+    if (const auto* e = AcDbEntity::cast(peek(id))) entity(w, *e, id.handle().text(), owner, paper);
+  }
+}
+
+// --- entities ------------------------------------------------------------------------------------
+
+void Writer::entityHead(const AcDbEntity& e, DxfItems& items, const std::string& handle, const std::string& owner,
+                        bool paper) {
+  setHead(items, 5, handle, owner);
+  size_t at = entitySectionStart(items);
+  if (paper) items.insert(items.begin() + static_cast<long>(at++), {67, "1"});
+  if (!e.plotStyleName().empty()) {
+    items.insert(items.begin() + static_cast<long>(at), {390, plotStyleHandle(e.plotStyleName())});
+  }
+}
+
+void Writer::entity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner,
+                    bool paper) {
+  const Form form = formOf(e);
+  if (form == Form::Custom || form == Form::Proxy) {
+    if (plain_) {
+      exploded(w, e, owner, paper);
+    } else {
+      proxyEntity(w, e, handle, owner, paper);
+    }
+    return;
+  }
+  DxfItems items = outItems(e);
+  entityHead(e, items, handle, owner, paper);
+  if (form == Form::Verbatim) {
+    const db::ProxyData& data = AcDbProxyEntity::cast(&e)->proxyData();
+    if (!data.className.empty()) classIdOf(e);
+    w.put(0, data.dxfName);
+  } else {
+    w.put(0, e.isA()->dxfName());
+  }
+  w.put(items);
+  xdata(w, e);
+
+  // Vertices and attributes belong to their entity by value; the file lists
+  // them after it, closed by an end-of-sequence entity.
+  if (const auto* pline = AcDb2dPolyline::cast(&e)) {
+    for (int i = 0; i < pline->numVerts(); ++i) subEntity(w, "VERTEX", *pline->vertexAt(i), handle, paper);
+    sequenceEnd(w, e, handle, paper);
+  } else if (const auto* ref = AcDbBlockReference::cast(&e); ref != nullptr && ref->numAttributes() > 0) {
+    for (int i = 0; i < ref->numAttributes(); ++i) subEntity(w, "ATTRIB", *ref->attributeAt(i), handle, paper);
+    sequenceEnd(w, e, handle, paper);
+  }
+}
+
+void Writer::subEntity(TagWriter& w, const char* type, const AcDbEntity& e, const std::string& owner, bool paper) {
+  DxfItems items = outItems(e);
+  entityHead(e, items, local(), owner, paper);
+  w.put(0, type);
+  w.put(items);
+  xdata(w, e);
+}
+
+void Writer::sequenceEnd(TagWriter& w, const AcDbEntity& owner, const std::string& ownerHandle, bool paper) {
+  w.put(0, "SEQEND");
+  w.put(5, local());
+  w.put(330, ownerHandle);
+  w.put(100, "AcDbEntity");
+  if (paper) w.put(67, 1);
+  w.put(8, owner.layer());
+}
+
+void Writer::proxyEntity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner,
+                         bool paper) {
+  db::DxfItemFiler common(&db_);
+  e.AcDbEntity::dxfOutFields(&common);
+  DxfItems items = common.takeItems();
+  entityHead(e, items, handle, owner, paper);
+  const auto* proxy = AcDbProxyEntity::cast(&e);
+  const std::string graphics = proxy != nullptr ? proxy->proxyData().graphics : qs::gi::proxyGraphics(e);
+  const std::string record = db::recordOf(e);
+  const AcRxClass* cls = e.isA();
+  w.put(0, "ACAD_PROXY_ENTITY");
+  w.put(items);
+  w.put(100, "AcDbProxyEntity");
+  w.put(90, kProxyEntityClassId);
+  w.put(91, classIdOf(e));
+  w.put(92, static_cast<int>(graphics.size()));
+  w.putBinary(310, graphics);
+  w.put(93, static_cast<int>(record.size() * 8));
+  w.putBinary(310, record);
+  w.put(94, 0);
+  w.put(95, proxy != nullptr ? 0 : cls->dwgVersion() | (cls->maintenanceVersion() << 16));
+  w.put(70, 0);
+  xdata(w, e);
+}
+
+void Writer::exploded(TagWriter& w, const AcDbEntity& e, const std::string& owner, bool paper) {
+  AcDbVoidPtrArray pieces;
+  if (e.explode(pieces) != Acad::eOk || pieces.isEmpty()) {
+    pieces.removeAll();
+    qs::gi::explodeDrawing(e, pieces);
+  }
+  std::vector<std::unique_ptr<AcDbEntity>> owned;
+  for (void* p : pieces) owned.emplace_back(static_cast<AcDbEntity*>(p));
+  for (const auto& piece : owned) {
+    if (formOf(*piece) == Form::Native) {
+      entity(w, *piece, local(), owner, paper);
+      continue;
+    }
+    // A piece of a plug-in class is taken apart by its drawing once more.
+    AcDbVoidPtrArray plain;
+    qs::gi::explodeDrawing(*piece, plain);
+    for (void* q : plain) {
+      std::unique_ptr<AcDbEntity> part(static_cast<AcDbEntity*>(q));
+      if (formOf(*part) == Form::Native) entity(w, *part, local(), owner, paper);
+    }
+  }
+}
+
+// --- objects ---------------------------------------------------------------------------------------
+
+void Writer::objects(TagWriter& w) {
+  w.put(0, "SECTION");
+  w.put(2, "OBJECTS");
+  // The named-object dictionary comes first, then the dictionaries made up
+  // for the file, then every other object in handle order.
+  DxfItems rootExtra;
+  if (groupMissing_) rootExtra.insert(rootExtra.end(), {{3, "ACAD_GROUP"}, {350, groupHandle_}});
+  if (plot_ == nullptr) rootExtra.insert(rootExtra.end(), {{3, kPlotStyleDictionary}, {350, plotHandle_}});
+  dictionary(w, root_, rootHandle_, "0", rootExtra);
+  if (groupMissing_) dictionary(w, nullptr, groupHandle_, rootHandle_, {});
+  if (plot_ == nullptr) dictionary(w, nullptr, plotHandle_, rootHandle_, {});
+  for (const auto& [h, slot] : store_.slots) {
+    const AcDbObject* obj = slot->object.get();
+    if (obj == nullptr || slot->erased || obj == root_) continue;
+    if (AcDbEntity::cast(obj) || AcDbSymbolTable::cast(obj) || AcDbSymbolTableRecord::cast(obj)) continue;
+    object(w, *obj);
+  }
+  w.put(0, "ENDSEC");
+}
+
+void Writer::object(TagWriter& w, const AcDbObject& obj) {
+  if (skipped(obj)) return;
+  const std::string handle = obj.handle().text();
+  const std::string owner = handleOf(obj.ownerId());
+  switch (formOf(obj)) {
+    case Form::Native:
+      if (const auto* dict = AcDbDictionary::cast(&obj)) {
+        dictionary(w, dict, handle, owner, {});
+        return;
+      }
+      {
+        DxfItems items = outItems(obj);
+        setHead(items, 5, handle, owner);
+        w.put(0, obj.isA()->dxfName());
+        w.put(items);
+      }
+      break;
+    case Form::Verbatim: {
+      const db::ProxyData& data = AcDbProxyObject::cast(&obj)->proxyData();
+      if (!data.className.empty()) classIdOf(obj);
+      DxfItems items = outItems(obj);
+      setHead(items, 5, handle, owner);
+      w.put(0, data.dxfName);
+      w.put(items);
+      break;
+    }
+    case Form::Custom:
+    case Form::Proxy: {
+      const AcRxClass* cls = obj.isA();
+      const std::string record = db::recordOf(obj);
+      w.put(0, "ACAD_PROXY_OBJECT");
+      w.put(5, handle);
+      w.put(330, owner);
+      w.put(100, "AcDbProxyObject");
+      w.put(90, kProxyObjectClassId);
+      w.put(91, classIdOf(obj));
+      w.put(93, static_cast<int>(record.size() * 8));
+      w.putBinary(310, record);
+      w.put(94, 0);
+      w.put(95, AcDbProxyObject::cast(&obj) ? 0 : cls->dwgVersion() | (cls->maintenanceVersion() << 16));
+      w.put(70, 0);
+      break;
+    }
+  }
+  xdata(w, obj);
+}
+
+// A dictionary (or one made up for the file when dict is null). The plot
+// style dictionary is a dictionary with a default entry, "Normal", and lists
+// the plot style names layers and entities use.
+void Writer::dictionary(TagWriter& w, const AcDbDictionary* dict, const std::string& handle,
+                        const std::string& owner, DxfItems extra) {
+  DxfItems items;
+  if (dict != nullptr) {
+    items = outItems(*dict);
+  } else {
+    items = {{100, "AcDbDictionary"}, {281, "1"}};
+  }
+  setHead(items, 5, handle, owner);
+  if (plain_) {
+    // Entries of objects a plain copy leaves out go with them.
+    for (size_t i = 0; i + 1 < items.size();) {
+      AcDbObjectId id;
+      const bool entry = items[i].code == 3 && (items[i + 1].code == 350 || items[i + 1].code == 360);
+      if (entry && db_.getAcDbObjectId(id, false, AcDbHandle(items[i + 1].value.c_str())) == Acad::eOk &&
+          peek(id) != nullptr && skipped(*peek(id))) {
+        items.erase(items.begin() + static_cast<long>(i), items.begin() + static_cast<long>(i) + 2);
+      } else {
+        ++i;
+      }
+    }
+  }
+  items.insert(items.end(), extra.begin(), extra.end());
+  const bool plotStyles = handle == plotHandle_;
+  std::string normal;
+  if (plotStyles) {
+    normal = plotStyleHandle(kDefaultPlotStyle);
+    for (const auto& [key, style] : plotStyles_) {
+      if (style.synthesized) items.insert(items.end(), {{3, style.name}, {350, style.handle}});
+    }
+    items.insert(items.end(), {{100, "AcDbDictionaryWithDefault"}, {340, normal}});
+    classId({"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", kDatabaseClassesApp, 0, 0, false, false});
+  }
+  w.put(0, plotStyles ? "ACDBDICTIONARYWDFLT" : "DICTIONARY");
+  w.put(items);
+  if (dict != nullptr) xdata(w, *dict);
+  if (!plotStyles) return;
+  for (const auto& [key, style] : plotStyles_) {
+    if (!style.synthesized) continue;
+    classId({"ACDBPLACEHOLDER", "AcDbPlaceHolder", kDatabaseClassesApp, 0, 0, false, false});
+    w.put(0, "ACDBPLACEHOLDER");
+    w.put(5, style.handle);
+    w.put(330, handle);
+  }
+}
+
+void Writer::xdata(TagWriter& w, const AcDbObject& obj) {
+  resbuf* chain = obj.xData(nullptr);
+  if (chain == nullptr) return;
+  db::DxfItemFiler items(&db_);
+  for (const resbuf* p = chain; p != nullptr; p = p->rbnext) items.writeResBuf(*p);
+  acutRelRb(chain);
+  w.put(items.items());
+}
+
+}  // namespace
+
+std::string drawingText(AcDbDatabase& db, const WriteOptions& options) {
+  Writer writer(db, options.plain);
+  return writer.run();
+}
+
+Acad::ErrorStatus writeDrawing(AcDbDatabase& db, const std::string& path, std::string& error,
+                               const WriteOptions& options) {
+  namespace fs = std::filesystem;
+  error.clear();
+  std::string text;
+  try {
+    text = drawingText(db, options);
+  } catch (const std::exception& e) {
+    error = "cannot write \"" + path + "\": " + e.what();
+    return Acad::eFilerError;
+  }
+  const fs::path target(path);
+  const fs::path temp = target.parent_path() / (target.filename().string() + ".saving-" + std::to_string(::getpid()));
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = "cannot write \"" + temp.string() + "\": " + std::strerror(errno);
+      return Acad::eCantOpenFile;
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      error = "cannot write \"" + temp.string() + "\": " + std::strerror(errno);
+      out.close();
+      std::error_code ignored;
+      fs::remove(temp, ignored);
+      return Acad::eFileAccessErr;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, target, ec);
+  if (ec) {
+    error = "cannot replace \"" + path + "\": " + ec.message();
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return Acad::eFileAccessErr;
+  }
+  return Acad::eOk;
+}
+
+}  // namespace qs::dxf

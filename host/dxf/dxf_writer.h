@@ -1,0 +1,32 @@
+// Writes a database as an ASCII drawing file (DXF, R2010 layout).
+//
+// Objects keep their handles and owners. Classes the file format knows are
+// written under their own object types; objects of plug-in classes, and
+// proxies, as proxy entities and proxy objects carrying the class's record
+// and (for entities) the proxy graphics, with the classes listed in CLASSES.
+// Objects of types the host kept without understanding them are written
+// back with the items they were read with.
+#pragma once
+
+#include <string>
+
+#include "db/db_database.h"
+
+namespace qs::dxf {
+
+struct WriteOptions {
+  // A copy for programs that should see plain geometry only: plug-in
+  // entities and proxies with graphics become the plain entities they
+  // explode into; plug-in objects and proxy objects are left out.
+  bool plain = false;
+};
+
+// The text of the file.
+std::string drawingText(AcDbDatabase& db, const WriteOptions& options = {});
+
+// Writes the file through a temporary file in the same folder that then
+// replaces the target, so a failed save leaves the previous file intact.
+Acad::ErrorStatus writeDrawing(AcDbDatabase& db, const std::string& path, std::string& error,
+                               const WriteOptions& options = {});
+
+}  // namespace qs::dxf

@@ -1,0 +1,179 @@
+#include "ed/undo.h"
+
+#include <algorithm>
+
+#include "db/db_slot.h"
+#include "db/record_filer.h"
+#include "ed/commands.h"
+#include "ed/host_app.h"
+
+namespace qs::ed {
+
+namespace {
+
+// Lets undo write into an object that nobody has open, as if it were open
+// for write for the scope. Undo restores objects on locked layers too, so it
+// does not go through the open calls (which refuse those).
+class WriteAccess {
+ public:
+  explicit WriteAccess(db::Slot* slot)
+      : slot_(slot != nullptr && slot->object != nullptr && !slot->writer && slot->readers == 0 ? slot : nullptr) {
+    if (slot_ != nullptr) slot_->writer = true;
+  }
+  ~WriteAccess() {
+    if (slot_ != nullptr) slot_->writer = false;
+  }
+  WriteAccess(const WriteAccess&) = delete;
+  WriteAccess& operator=(const WriteAccess&) = delete;
+  bool granted() const { return slot_ != nullptr; }
+
+ private:
+  db::Slot* slot_;
+};
+
+}  // namespace
+
+std::string undoRecordOf(AcDbObject* obj) {
+  if (obj == nullptr) return {};
+  db::ReadAccess reading(obj->slot());
+  db::RecordFiler out(obj->database(), AcDb::kUndoFiler);
+  if (obj->dwgOutFields(&out) != Acad::eOk) return {};
+  return out.bytes();
+}
+
+UndoHistory& UndoHistory::instance() {
+  static UndoHistory* history = new UndoHistory();  // lives until the process ends
+  return *history;
+}
+
+void UndoHistory::beginGroup(AcDbDatabase* db, const std::string& command) {
+  if (db == nullptr) return;
+  History& h = histories_[db];
+  if (h.nesting++ > 0) return;
+  h.open = std::make_unique<Group>();
+  h.open->command = command;
+  db->recordForUndo = [this, db](AcDbObject* obj) { recordChange(db, obj); };
+  db->objectAppended = [this, db](AcDbObject* obj) { recordCreated(db, obj); };
+}
+
+void UndoHistory::endGroup(AcDbDatabase* db) {
+  auto it = histories_.find(db);
+  if (it == histories_.end() || it->second.nesting == 0) return;
+  History& h = it->second;
+  if (--h.nesting > 0) return;
+  std::unique_ptr<Group> group = std::move(h.open);
+  // An object opened for write but left as it was is no change.
+  std::erase_if(group->changes, [](const Change& c) {
+    if (c.created) return false;
+    db::Slot* slot = c.id.slot();
+    if (slot == nullptr || slot->object == nullptr) return false;
+    return slot->erased == c.erased && undoRecordOf(slot->object.get()) == c.record;
+  });
+  if (!group->changes.empty()) h.groups.push_back(std::move(*group));
+}
+
+bool UndoHistory::recording(const AcDbDatabase* db) const {
+  auto it = histories_.find(db);
+  return it != histories_.end() && it->second.open != nullptr;
+}
+
+bool UndoHistory::alreadyRecorded(const Group& g, const AcDbObjectId& id) {
+  return std::any_of(g.changes.begin(), g.changes.end(), [&](const Change& c) { return c.id == id; });
+}
+
+void UndoHistory::recordChange(AcDbDatabase* db, AcDbObject* obj) {
+  auto it = histories_.find(db);
+  if (it == histories_.end() || it->second.open == nullptr || obj == nullptr) return;
+  Group& g = *it->second.open;
+  const AcDbObjectId id = obj->objectId();
+  if (id.isNull() || alreadyRecorded(g, id)) return;
+  // The object is open for write here (the open call asks before handing it
+  // out), so its fields can be written.
+  db::RecordFiler out(db, AcDb::kUndoFiler);
+  if (obj->dwgOutFields(&out) != Acad::eOk) return;
+  g.changes.push_back({id, false, obj->isErased(), out.bytes()});
+}
+
+void UndoHistory::recordCreated(AcDbDatabase* db, AcDbObject* obj) {
+  auto it = histories_.find(db);
+  if (it == histories_.end() || it->second.open == nullptr || obj == nullptr) return;
+  Group& g = *it->second.open;
+  const AcDbObjectId id = obj->objectId();
+  if (!id.isNull() && !alreadyRecorded(g, id)) g.changes.push_back({id, true, false, {}});
+}
+
+std::vector<std::string> UndoHistory::undo(AcDbDatabase* db, int count) {
+  std::vector<std::string> undone;
+  auto it = histories_.find(db);
+  if (it == histories_.end()) return undone;
+  History& h = it->second;
+  while (count-- > 0 && !h.groups.empty()) {
+    Group g = std::move(h.groups.back());
+    h.groups.pop_back();
+    for (auto c = g.changes.rbegin(); c != g.changes.rend(); ++c) {
+      db::Slot* slot = c->id.slot();
+      WriteAccess writing(slot);
+      if (!writing.granted()) continue;
+      if (c->created) {
+        slot->erased = true;
+        continue;
+      }
+      db::RecordFiler in(db, c->record, AcDb::kUndoFiler);
+      slot->object->dwgInFields(&in);
+      slot->erased = c->erased;
+    }
+    undone.push_back(g.command);
+  }
+  return undone;
+}
+
+int UndoHistory::depth(const AcDbDatabase* db) const {
+  auto it = histories_.find(db);
+  return it == histories_.end() ? 0 : static_cast<int>(it->second.groups.size());
+}
+
+void UndoHistory::forget(const AcDbDatabase* db) { histories_.erase(db); }
+
+// --- the UNDO and U commands -----------------------------------------------------------
+
+namespace {
+
+void undoLast(int count) {
+  HostApp& host = HostApp::instance();
+  AcDbDatabase* db = host.documents().curDocument()->database();
+  const std::vector<std::string> undone = UndoHistory::instance().undo(db, count);
+  if (undone.empty()) {
+    host.print("\nNothing to undo.");
+    return;
+  }
+  std::string names;
+  for (const std::string& n : undone) names += (names.empty() ? "" : " ") + n;
+  host.print("\nUndone: " + names);
+}
+
+CommandStatus undoCommand() {
+  int count = 1;
+  acedInitGet(2 | 4, nullptr);
+  const int rc = acedGetInt("\nEnter the number of operations to undo <1>: ", &count);
+  if (rc == RTNONE) {
+    count = 1;
+  } else if (rc != RTNORM) {
+    return CommandStatus::Cancelled;
+  }
+  undoLast(count);
+  return CommandStatus::Done;
+}
+
+CommandStatus uCommand() {
+  undoLast(1);
+  return CommandStatus::Done;
+}
+
+}  // namespace
+
+void installUndoCommands(CommandRegistry& registry) {
+  registry.add("UNDO", undoCommand, kCmdNoUndo);
+  registry.add("U", uCommand, kCmdNoUndo);
+}
+
+}  // namespace qs::ed

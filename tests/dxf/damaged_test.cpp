@@ -1,0 +1,169 @@
+// Damaged files: reading stops with an error that names the line and what
+// was expected there, and nothing crashes.
+#include "dxf_test_support.h"
+
+#include <functional>
+
+#include "dxf/dxf_reader.h"
+#include "dxf/dxf_writer.h"
+
+namespace dxftest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines split(const std::string& text) {
+  Lines lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = text.find('\n', pos);
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::string join(const Lines& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// Index (0-based) of the first value line equal to value whose code line is
+// code, at or after from.
+size_t findTag(const Lines& lines, int code, const std::string& value, size_t from = 0) {
+  for (size_t i = from - from % 2; i + 1 < lines.size(); i += 2) {
+    if (std::stoi(lines[i]) == code && lines[i + 1] == value) return i;
+  }
+  ADD_FAILURE() << "no tag " << code << " " << value;
+  return 0;
+}
+
+// The group-code line of the proxy entity's data size (93).
+size_t proxyDataSize(const Lines& lines) {
+  const size_t proxy = findTag(lines, 0, "ACAD_PROXY_ENTITY");
+  for (size_t i = proxy; i + 1 < lines.size(); i += 2) {
+    if (std::stoi(lines[i]) == 93) return i;
+  }
+  return 0;
+}
+
+struct Damage {
+  const char* name;
+  // Damages the lines; returns the 1-based line the error must name.
+  std::function<size_t(Lines&)> apply;
+  const char* expected;
+};
+
+void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
+
+class DamagedFile : public DxfTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedFile, IsRefusedWithTheLineAndWhatWasExpected) {
+  auto drawing = makeDrawing();
+  Lines lines = split(qs::dxf::drawingText(*drawing));
+  const size_t line = GetParam().apply(lines);
+  AcDbDatabase db(false);
+  std::string error;
+  EXPECT_EQ(qs::dxf::readDrawingText(db, join(lines), error), Acad::eDxfReadAborted);
+  EXPECT_NE(error.find("line " + std::to_string(line) + ":"), std::string::npos) << error;
+  EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
+}
+
+const Damage kDamages[] = {
+    {"CutShort",
+     [](Lines& l) {
+       l.resize(findTag(l, 2, "ENTITIES") + 40);
+       return l.size();
+     },
+     "is never closed"},
+    {"OddNumberOfLines",
+     [](Lines& l) {
+       l.pop_back();  // "EOF"
+       return l.size();
+     },
+     "has no value line"},
+    {"GroupCodeNotANumber",
+     [](Lines& l) {
+       const size_t at = findTag(l, 0, "LINE");
+       l[at + 4] = " 1O";
+       return at + 5;
+     },
+     "expected a group code"},
+    {"NumberNotANumber",
+     [](Lines& l) {
+       const size_t at = findTag(l, 0, "CIRCLE");
+       for (size_t i = at; i < l.size(); i += 2) {
+         if (std::stoi(l[i]) == 40) {
+           l[i + 1] = "0.3x";
+           return i + 2;
+         }
+       }
+       return size_t{0};
+     },
+     "expects a number"},
+    {"BadHexDigit",
+     [](Lines& l) {
+       const size_t at = proxyDataSize(l) + 2;
+       l[at + 1][6] = 'g';
+       return at + 2;
+     },
+     "expects hexadecimal"},
+    {"OddHexDigits",
+     [](Lines& l) {
+       const size_t at = proxyDataSize(l) + 2;
+       l[at + 1].pop_back();
+       return at + 2;
+     },
+     "expects hexadecimal"},
+    {"SectionNeverClosed",
+     [](Lines& l) {
+       const size_t objects = findTag(l, 2, "OBJECTS");
+       l.erase(l.begin() + static_cast<long>(objects) - 4, l.begin() + static_cast<long>(objects) - 2);
+       return objects - 3;  // the SECTION of OBJECTS, now inside ENTITIES
+     },
+     "is not closed"},
+    {"RecordChunkMissing",
+     [](Lines& l) {
+       const size_t size = proxyDataSize(l);
+       l.erase(l.begin() + static_cast<long>(size) + 2, l.begin() + static_cast<long>(size) + 4);
+       return size + 1;
+     },
+     "but group 93 announces"},
+    {"RecordCutShort",
+     [](Lines& l) {
+       // The size agrees with the data, but the record stops halfway.
+       const size_t size = proxyDataSize(l);
+       while (std::stoi(l[size + 4]) == 310) l.erase(l.begin() + static_cast<long>(size) + 4, l.begin() + static_cast<long>(size) + 6);
+       std::string& data = l[size + 3];
+       data.resize(data.size() / 2 - (data.size() / 2) % 2);
+       l[size + 1] = std::to_string(data.size() / 2 * 8);
+       return size + 1;
+     },
+     "cannot be read"},
+    {"UndeclaredClass",
+     [](Lines& l) {
+       const size_t proxy = findTag(l, 0, "ACAD_PROXY_ENTITY");
+       for (size_t i = proxy; i < l.size(); i += 2) {
+         if (std::stoi(l[i]) == 91) {
+           l[i + 1] = "531";
+           return i + 1;
+         }
+       }
+       return size_t{0};
+     },
+     "not declared in CLASSES"},
+    {"StrayTagBetweenSections",
+     [](Lines& l) {
+       const size_t tables = findTag(l, 2, "TABLES");
+       l.insert(l.begin() + static_cast<long>(tables) - 2, {"  8", "0"});
+       return tables - 1;
+     },
+     "expected \"0 SECTION\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedFile, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace dxftest

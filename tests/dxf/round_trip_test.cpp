@@ -1,0 +1,213 @@
+// Saving a drawing and reading it back: every object returns with its handle,
+// owner, fields and extended data; plug-in objects return through their own
+// classes, or stay proxies that keep their records byte for byte.
+#include "dxf_test_support.h"
+
+#include "dxf/dxf_file.h"
+
+namespace dxftest {
+namespace {
+
+std::string proxyRecord(AcDbDatabase& db) {
+  AcDbProxyEntity* proxy = nullptr;
+  if (acdbOpenObject(proxy, firstOf(db, AcDbProxyEntity::desc()), AcDb::kForRead) != Acad::eOk) return {};
+  std::string record = proxy->proxyData().record;
+  proxy->close();
+  return record;
+}
+
+void expectMarker(AcDbDatabase& db, const std::string& label) {
+  Marker* marker = nullptr;
+  ASSERT_EQ(acdbOpenObject(marker, firstOf(db, Marker::desc()), AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(marker->label, label);
+  EXPECT_EQ(marker->size, 3.0);
+  EXPECT_EQ(marker->center, AcGePoint3d(10, 5, 0));
+  AcDbTextStyleTable* styles = nullptr;
+  AcDbObjectId notes;
+  ASSERT_EQ(db.getTextStyleTable(styles, AcDb::kForRead), Acad::eOk);
+  styles->getAt("Notes", notes);
+  styles->close();
+  EXPECT_EQ(marker->style, notes);
+  EXPECT_EQ(marker->layer(), "Walls");
+  marker->close();
+}
+
+TEST_F(DxfTest, DrawingComesBackObjectByObject) {
+  auto drawing = makeDrawing();
+  const auto first = dir_ / "plan.dxf";
+  std::string error;
+  ASSERT_EQ(drawing->saveAs(first.c_str(), &error), Acad::eOk) << error;
+  EXPECT_TRUE(passesChecker(first));
+
+  AcDbDatabase back(false);
+  ASSERT_EQ(back.readDwgFile(first.c_str(), &error), Acad::eOk) << error;
+  EXPECT_TRUE(sameDatabase(*drawing, back));
+  expectMarker(back, "M-1");
+  EXPECT_TRUE(firstOf(back, AcDbProxyEntity::desc()).isNull());
+  EXPECT_TRUE(firstOf(back, AcDbProxyObject::desc()).isNull());
+  EXPECT_GT(back.handseed().value(), drawing->handseed().value() - 1);
+
+  // A database that already holds a drawing is emptied before reading.
+  AcDbDatabase busy;
+  ASSERT_EQ(busy.readDwgFile(first.c_str(), &error), Acad::eOk) << error;
+  EXPECT_TRUE(sameDatabase(*drawing, busy));
+
+  // A drawing read from a file saves and reads again to the same objects.
+  const auto second = dir_ / "plan-again.dxf";
+  ASSERT_EQ(qs::dxf::writeFile(back, second.string(), error), Acad::eOk) << error;
+  EXPECT_TRUE(passesChecker(second));
+  AcDbDatabase again(false);
+  ASSERT_EQ(qs::dxf::readFile(again, second.string(), error), Acad::eOk) << error;
+  EXPECT_TRUE(sameDatabase(*drawing, again));
+}
+
+TEST_F(DxfTest, PluginObjectsAreWrittenAsProxiesWithTheirClasses) {
+  auto drawing = makeDrawing();
+  const auto file = dir_ / "plan.dxf";
+  std::string error;
+  ASSERT_EQ(qs::dxf::writeFile(*drawing, file.string(), error), Acad::eOk) << error;
+  const std::string text = readText(file);
+  EXPECT_NE(text.find("\n  1\nQSTESTMARKER\n  2\nQsTestMarker\n  3\nQsTest|marker test application\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\n  0\nACAD_PROXY_ENTITY\n"), std::string::npos);
+  EXPECT_NE(text.find("\n  0\nACAD_PROXY_OBJECT\n"), std::string::npos);
+  EXPECT_EQ(text.find("\n  0\nQSTESTMARKER\n"), std::string::npos);
+}
+
+TEST_F(DxfTest, WithoutItsClassAnEntityStaysAProxyAndKeepsItsRecord) {
+  const auto first = dir_ / "plan.dxf";
+  const auto second = dir_ / "plan-without-plugin.dxf";
+  std::string error;
+  std::string record;
+  {
+    auto drawing = makeDrawing();
+    AcDbEntity* marker = nullptr;
+    ASSERT_EQ(acdbOpenObject(marker, firstOf(*drawing, Marker::desc()), AcDb::kForRead), Acad::eOk);
+    record = qs::db::recordOf(*marker);
+    marker->close();
+    ASSERT_EQ(qs::dxf::writeFile(*drawing, first.string(), error), Acad::eOk) << error;
+  }
+  removePluginClasses();
+  {
+    AcDbDatabase back(false);
+    ASSERT_EQ(qs::dxf::readFile(back, first.string(), error), Acad::eOk) << error;
+    AcDbProxyEntity* proxy = nullptr;
+    ASSERT_EQ(acdbOpenObject(proxy, firstOf(back, AcDbProxyEntity::desc()), AcDb::kForRead), Acad::eOk);
+    EXPECT_STREQ(proxy->originalClassName(), "QsTestMarker");
+    EXPECT_STREQ(proxy->originalDxfName(), "QSTESTMARKER");
+    EXPECT_EQ(proxy->proxyData().record, record);
+    EXPECT_FALSE(proxy->proxyData().graphics.empty());
+    EXPECT_EQ(proxy->layer(), "Walls");
+    proxy->close();
+    EXPECT_FALSE(firstOf(back, AcDbProxyObject::desc()).isNull());
+    ASSERT_EQ(qs::dxf::writeFile(back, second.string(), error), Acad::eOk) << error;
+    EXPECT_TRUE(passesChecker(second));
+    AcDbDatabase again(false);
+    ASSERT_EQ(qs::dxf::readFile(again, second.string(), error), Acad::eOk) << error;
+    EXPECT_TRUE(sameDatabase(back, again));
+    EXPECT_EQ(proxyRecord(again), record);
+  }
+  // With the plug-in loaded again, the twice-saved proxy is a marker.
+  registerPluginClasses();
+  AcDbDatabase restored(false);
+  ASSERT_EQ(qs::dxf::readFile(restored, second.string(), error), Acad::eOk) << error;
+  expectMarker(restored, "M-1");
+  Note* note = nullptr;
+  ASSERT_EQ(acdbOpenObject(note, firstOf(restored, Note::desc()), AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(note->text, "check the door");
+  EXPECT_EQ(note->number, 42);
+  note->close();
+}
+
+TEST_F(DxfTest, ARecordNewerThanItsClassReadsStaysAProxy) {
+  const auto first = dir_ / "plan.dxf";
+  const auto second = dir_ / "plan-old-plugin.dxf";
+  std::string error;
+  std::string record;
+  {
+    auto drawing = makeDrawing();
+    ASSERT_EQ(qs::dxf::writeFile(*drawing, first.string(), error), Acad::eOk) << error;
+  }
+  Marker::readableVersion = Marker::kVersion - 1;
+  {
+    AcDbDatabase back(false);
+    ASSERT_EQ(qs::dxf::readFile(back, first.string(), error), Acad::eOk) << error;
+    EXPECT_TRUE(firstOf(back, Marker::desc()).isNull());
+    record = proxyRecord(back);
+    EXPECT_FALSE(record.empty());
+    ASSERT_EQ(qs::dxf::writeFile(back, second.string(), error), Acad::eOk) << error;
+    EXPECT_TRUE(passesChecker(second));
+  }
+  Marker::readableVersion = Marker::kVersion;
+  AcDbDatabase restored(false);
+  ASSERT_EQ(qs::dxf::readFile(restored, second.string(), error), Acad::eOk) << error;
+  expectMarker(restored, "M-1");
+}
+
+// Other programs draw the plug-in entity from its proxy graphics.
+TEST_F(DxfTest, ProxyGraphicsShowThePluginEntityToOtherPrograms) {
+  auto drawing = makeDrawing();
+  const auto file = dir_ / "plan.dxf";
+  std::string error;
+  ASSERT_EQ(qs::dxf::writeFile(*drawing, file.string(), error), Acad::eOk) << error;
+  const auto script = dir_ / "draw.py";
+  writeText(script,
+            "import sys, ezdxf\n"
+            "from ezdxf.proxygraphic import ProxyGraphic\n"
+            "doc = ezdxf.readfile(sys.argv[1])\n"
+            "for e in doc.modelspace().query('ACAD_PROXY_ENTITY'):\n"
+            "    for v in ProxyGraphic(e.proxy_graphic, doc).virtual_entities():\n"
+            "        if v.dxftype() == 'CIRCLE':\n"
+            "            print('CIRCLE %.3f %.3f %.3f' % (v.dxf.center.x, v.dxf.center.y, v.dxf.radius))\n"
+            "        else:\n"
+            "            print(v.dxftype(), len(v.vertices))\n");
+  const auto out = dir_ / "draw.txt";
+  const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "' > '" +
+                              out.string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << readText(out);
+  const std::string drawn = readText(out);
+  EXPECT_NE(drawn.find("CIRCLE 10.000 5.000 1.500"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("POLYLINE 5"), std::string::npos) << drawn;
+}
+
+TEST_F(DxfTest, PlainExportReplacesPluginEntitiesByWhatTheyDraw) {
+  auto drawing = makeDrawing();
+  const auto file = dir_ / "plain.dxf";
+  std::string error;
+  ASSERT_EQ(qs::dxf::exportPlain(*drawing, file.string(), error), Acad::eOk) << error;
+  EXPECT_TRUE(passesChecker(file));
+  const std::string text = readText(file);
+  for (const char* absent : {"ACAD_PROXY_ENTITY", "ACAD_PROXY_OBJECT", "QSTESTMARKER", "QsTestNote"}) {
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+  }
+  AcDbDatabase back(false);
+  ASSERT_EQ(qs::dxf::readFile(back, file.string(), error), Acad::eOk) << error;
+  bool circleFound = false;
+  for (const AcDbObjectId& id : back.allObjectIds()) {
+    AcDbCircle* circle = nullptr;
+    if (acdbOpenObject(circle, id, AcDb::kForRead) != Acad::eOk) continue;
+    circleFound |= circle->center().isEqualTo(AcGePoint3d(10, 5, 0)) && std::abs(circle->radius() - 1.5) < 1e-9 &&
+                   circle->ownerId() == back.modelSpaceId();
+    circle->close();
+  }
+  EXPECT_TRUE(circleFound);
+  EXPECT_TRUE(firstOf(back, AcDbProxyEntity::desc()).isNull());
+  EXPECT_TRUE(firstOf(back, AcDbProxyObject::desc()).isNull());
+}
+
+TEST_F(DxfTest, AFailedSaveLeavesWhatWasThere) {
+  auto drawing = makeDrawing();
+  const auto target = dir_ / "plan.dxf";
+  std::filesystem::create_directory(target);
+  writeText(target / "inside.txt", "kept");
+  std::string error;
+  EXPECT_NE(qs::dxf::writeFile(*drawing, target.string(), error), Acad::eOk);
+  EXPECT_NE(error.find("plan.dxf"), std::string::npos) << error;
+  EXPECT_EQ(readText(target / "inside.txt"), "kept");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 1u);  // no temporary file left behind
+}
+
+}  // namespace
+}  // namespace dxftest
