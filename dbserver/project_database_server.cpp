@@ -434,27 +434,28 @@ HRESULT ProjectDatabaseServer::AddRow(const Variant& nameValues, short, Variant&
     }
     sql += " (" + names + ") VALUES (" + values + ")";
   }
+  // The stored row comes back from the statement itself.
+  sql += " RETURNING rowid, *";
   int rc = SQLITE_OK;
-  {
-    Statement stmt = statements_->get(sql, rc);
-    if (!stmt) {
-      failSqlite(rc);
-      return S_OK;
-    }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (!bindVariant(stmt.get(), static_cast<int>(i + 1), fields[i].second)) return com::E_INVALIDARG;
-    }
-    rc = sqlite3_step(stmt.get());
-  }
-  if (rc != SQLITE_DONE) {
+  Statement stmt = statements_->get(sql, rc);
+  if (!stmt) {
     failSqlite(rc);
     return S_OK;
   }
-  const std::int64_t rowid = sqlite3_last_insert_rowid(db_);
-  cursor_->setCurrent(rowid);
-  bool found = false;
-  rc = cursor_->rowImage(rowid, row, found);
-  if (rc != SQLITE_OK) failSqlite(rc);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!bindVariant(stmt.get(), static_cast<int>(i + 1), fields[i].second)) return com::E_INVALIDARG;
+  }
+  rc = sqlite3_step(stmt.get());
+  if (rc == SQLITE_ROW) {
+    cursor_->imageOf(stmt.get(), row);
+    cursor_->setCurrent(sqlite3_column_int64(stmt.get(), 0));
+    rc = sqlite3_step(stmt.get());
+  }
+  if (rc != SQLITE_DONE) {
+    row = Variant();
+    failSqlite(rc);
+    return S_OK;
+  }
   done = kDone;
   return S_OK;
 }
@@ -469,13 +470,17 @@ HRESULT ProjectDatabaseServer::UpdateRow(const Variant& nameValues, Variant& row
   if (!fieldsOf(nameValues, fields)) return S_OK;
   const TableInfo& table = *cursor_->table();
   int rc = SQLITE_OK;
-  if (!fields.empty()) {
+  bool found = false;
+  if (fields.empty()) {
+    rc = cursor_->rowImage(cursor_->rowid(), row, found);
+  } else {
+    // The stored row comes back from the statement itself.
     std::string sql = "UPDATE " + quoteName(table.name) + " SET ";
     for (std::size_t i = 0; i < fields.size(); ++i) {
       sql += (i ? ", " : "") + quoteName(table.columns[static_cast<std::size_t>(fields[i].first)].name) + " = ?" +
              std::to_string(i + 1);
     }
-    sql += " WHERE rowid = ?" + std::to_string(fields.size() + 1);
+    sql += " WHERE rowid = ?" + std::to_string(fields.size() + 1) + " RETURNING rowid, *";
     Statement stmt = statements_->get(sql, rc);
     if (!stmt) {
       failSqlite(rc);
@@ -486,14 +491,15 @@ HRESULT ProjectDatabaseServer::UpdateRow(const Variant& nameValues, Variant& row
     }
     sqlite3_bind_int64(stmt.get(), static_cast<int>(fields.size() + 1), cursor_->rowid());
     rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_DONE) {
-      failSqlite(rc);
-      return S_OK;
+    if (rc == SQLITE_ROW) {
+      cursor_->imageOf(stmt.get(), row);
+      found = true;
+      rc = sqlite3_step(stmt.get());
     }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  bool found = false;
-  rc = cursor_->rowImage(cursor_->rowid(), row, found);
   if (rc != SQLITE_OK) {
+    row = Variant();
     failSqlite(rc);
   } else if (!found) {
     fail(kNoCurrentRow, "No current record.");

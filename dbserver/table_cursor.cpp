@@ -19,6 +19,10 @@ int TableCursor::select(std::shared_ptr<const TableInfo> table, std::vector<std:
   if (order.size() == 1 && !table_->rowidKey.empty() && sqlite3_stricmp(order[0].c_str(), table_->rowidKey.c_str()) == 0) {
     order.clear();
   }
+  if (indexColumns != index_) {
+    seekSql_[0].clear();
+    seekSql_[1].clear();
+  }
   index_ = std::move(indexColumns);
   if (!fresh && order == order_) return SQLITE_OK;
   order_ = std::move(order);
@@ -136,13 +140,17 @@ int TableCursor::move(long count, bool& found) {
 
 int TableCursor::seek(const std::vector<Variant>& keys, Variant& image, bool& found) {
   found = false;
-  std::string sql = "SELECT rowid, * FROM " + quoteName(table_->name) + " WHERE ";
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0) sql += " AND ";
-    sql += quoteName(index_[i]) + " = ?" + std::to_string(i + 1);
+  std::string& sql = seekSql_[keys.size() - 1];
+  if (sql.empty()) {
+    sql = "SELECT rowid, * FROM " + quoteName(table_->name) + " WHERE ";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0) sql += " AND ";
+      sql += quoteName(index_[i]) + " = ?" + std::to_string(i + 1);
+    }
+    sql += orderBy() + " LIMIT 1";
   }
   int rc = SQLITE_OK;
-  Statement stmt = statements_.get(sql + orderBy() + " LIMIT 1", rc);
+  Statement stmt = statements_.get(sql, rc);
   if (!stmt) return rc;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (!bindVariant(stmt.get(), static_cast<int>(i + 1), keys[i])) return SQLITE_MISMATCH;

@@ -54,6 +54,9 @@ class TableCursor {
   int readField(int column, com::Variant& value, bool& found);
   // The image of a row by id (for callers that just wrote it).
   int rowImage(std::int64_t rowid, com::Variant& image, bool& found);
+  // The image of the row a statement stands on: its columns are the row id,
+  // then the table's columns in order.
+  void imageOf(sqlite3_stmt* stmt, com::Variant& image) const;
 
  private:
   enum class Where { BeforeStart, OnRow, Between, AfterEnd };
@@ -63,13 +66,13 @@ class TableCursor {
   // current row (or the gap of a vanished one) in them.
   int refresh();
   int isEmpty(bool& empty);
-  void imageOf(sqlite3_stmt* stmt, com::Variant& image) const;
 
   sqlite3* db_;
   StatementCache& statements_;
   std::shared_ptr<const TableInfo> table_;
   std::vector<std::string> index_;
   std::vector<std::string> order_;  // index_, or nothing for key order
+  std::string seekSql_[2];          // by number of keys, made when first used
   Where where_ = Where::BeforeStart;
   std::int64_t rowid_ = 0;
   // Between: the row that follows the gap is rows_[next_].

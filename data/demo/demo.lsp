@@ -4,6 +4,10 @@
 
 (setq *demo-out* (getvar "DWGPREFIX"))
 
+;; The plan is drawn in inches at 1/4" = 1'-0": marks and arrows are sized
+;; for that scale.
+(setvar "DIMSCALE" 48.0)
+
 ;; A rectangle as a closed lightweight polyline.
 (defun demo-rect (x1 y1 x2 y2 layer color)
   (entmake (list '(0 . "LWPOLYLINE") '(100 . "AcDbEntity") (cons 8 layer) (cons 62 color)
@@ -36,6 +40,16 @@
   (foreach y '(80.0 200.0 320.0)
     (demo-circle (list x y) 12.0 "E-LITE" 1)))
 
+;;; Raceways at ceiling height (inches): a conduit run along the south wall
+;;; with its hangers, a riser up to the floor above at its east end, a drop to
+;;; a wall box at its west end, and a cable tray along the partition.
+(setq *demo-conduit* (qs_elec-insertConduit 1 '(60.0 40.0 120.0) '(660.0 40.0 120.0)))
+(qs_elec-setConduitInfo *demo-conduit* '("HANGERDIST" 48.0 144.0 240.0 -300.0 336.0 432.0 528.0))
+(setq *demo-riser* (qs_elec-insertConduit 2 '(660.0 40.0 120.0) '(660.0 40.0 264.0)))
+(setq *demo-drop* (qs_elec-insertConduit 3 '(60.0 40.0 120.0) '(60.0 40.0 18.0)))
+(setq *demo-tray* (qs_elec-insertCableTray 1 '(320.0 260.0 132.0) '(700.0 260.0 132.0)))
+(qs_elec-setCableTrayInfo *demo-tray* '("HANGERDIST" 60.0 180.0 300.0))
+
 (dwg-save)
 (dwg-render (strcat *demo-out* "plan.png"))
 (dwg-render (strcat *demo-out* "plan.svg"))
@@ -63,6 +77,10 @@
         (strcat "walls: " (itoa (+ (demo-count "LWPOLYLINE") (demo-count "LINE"))))
         (strcat "room names: " (itoa (demo-count "TEXT")))
         (strcat "light fixtures: " (itoa (demo-count "CIRCLE")))
+        (strcat "conduit runs: " (itoa (demo-count "QSELECCONDUIT"))
+                ", hangers on the main run: " (itoa (length (qs_elec-conduit-getHangerList *demo-conduit*))))
+        (strcat "cable trays: " (itoa (demo-count "QSELECCABLETRAY"))
+                ", hangers: " (itoa (length (qs_elec-cableTray-getHangerList *demo-tray*))))
         (strcat "picture: " *demo-out* "plan.png"))
   (write-line line f)
   (princ (strcat "\n" line)))

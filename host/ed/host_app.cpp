@@ -120,6 +120,39 @@ void HostApp::installSysVars() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return lisp::makeInt(static_cast<std::int32_t>(ms.count()));
   });
+  // Drawing settings live in the current drawing's header.
+  const auto realSetting = [this](const char* name, double (AcDbDatabase::*get)() const,
+                                  Acad::ErrorStatus (AcDbDatabase::*set)(double)) {
+    sysvars_.defineAccessor(
+        name,
+        [this, get]() -> lisp::Value {
+          AcApDocument* d = docs_->curDocument();
+          return d ? lisp::makeReal((d->database()->*get)()) : nullptr;
+        },
+        [this, set](const lisp::Value& v) -> std::string {
+          AcApDocument* d = docs_->curDocument();
+          if (d == nullptr) return "no drawing is open";
+          if (!lisp::isNumber(v)) return "bad value type";
+          if ((d->database()->*set)(lisp::toDouble(v)) != Acad::eOk) return "value out of range";
+          return {};
+        });
+  };
+  realSetting("DIMSCALE", &AcDbDatabase::dimscale, &AcDbDatabase::setDimscale);
+  realSetting("LTSCALE", &AcDbDatabase::ltscale, &AcDbDatabase::setLtscale);
+  realSetting("TEXTSIZE", &AcDbDatabase::textsize, &AcDbDatabase::setTextsize);
+  sysvars_.defineAccessor(
+      "INSUNITS",
+      [this]() -> lisp::Value {
+        AcApDocument* d = docs_->curDocument();
+        return d ? lisp::makeInt(d->database()->insunits()) : nullptr;
+      },
+      [this](const lisp::Value& v) -> std::string {
+        AcApDocument* d = docs_->curDocument();
+        if (d == nullptr) return "no drawing is open";
+        if (!lisp::is(v, lisp::Kind::Int)) return "bad value type";
+        return d->database()->setInsunits(lisp::as<lisp::Int>(v).value) == Acad::eOk ? std::string()
+                                                                                      : "value out of range";
+      });
   sysvars_.defineAccessor("DWGNAME", [this]() -> lisp::Value {
     AcApDocument* d = docs_->curDocument();
     return d ? makeString(d->docTitle()) : nullptr;

@@ -8,6 +8,7 @@
 #include "core/doc_state.h"
 #include "core/lisp_framework.h"
 #include "db/project_connection.h"
+#include "raceways/raceway_lisp.h"
 
 namespace qs::elec {
 
@@ -78,12 +79,12 @@ const Entry kFirstTable[] = {
     {"qs_elec-doPrintPointLegendList", Guard::D, notAvailableYet},  // 52
     {"qs_elec-doDrawContour", Guard::D, notAvailableYet},  // 53
     {"qs_elec-doProjectExplorer", Guard::D, notAvailableYet},  // 54
-    {"qs_elec-insertConduit", Guard::N, notAvailableYet},  // 55
-    {"qs_elec-insertCableTray", Guard::N, notAvailableYet},  // 56
-    {"qs_elec-setConduitInfo", Guard::N, notAvailableYet},  // 57
-    {"qs_elec-setCableTrayInfo", Guard::N, notAvailableYet},  // 58
-    {"qs_elec-conduit-getHangerList", Guard::N, notAvailableYet},  // 59
-    {"qs_elec-cableTray-getHangerList", Guard::N, notAvailableYet},  // 60
+    {"qs_elec-insertConduit", Guard::N, insertConduit},  // 55
+    {"qs_elec-insertCableTray", Guard::N, insertCableTray},  // 56
+    {"qs_elec-setConduitInfo", Guard::N, setConduitInfo},  // 57
+    {"qs_elec-setCableTrayInfo", Guard::N, setCableTrayInfo},  // 58
+    {"qs_elec-conduit-getHangerList", Guard::N, conduitGetHangerList},  // 59
+    {"qs_elec-cableTray-getHangerList", Guard::N, cableTrayGetHangerList},  // 60
     {"ssgetx-oneLineConnection", Guard::N, ssgetxOneLineConnection},  // 61
     {"ssgetx-oneLineDevice", Guard::N, ssgetxOneLineDevice},  // 62
     {"ssgetx-elecRoom", Guard::N, ssgetxElecRoom},  // 63
