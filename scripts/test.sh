@@ -4,6 +4,9 @@
 # build/release and build/asan (ccache speeds up rebuilds when installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Compiler cache keys relative to the checkout, so a fresh clone in another
+# folder reuses what an earlier build compiled.
+export CCACHE_BASEDIR="$PWD"
 bash scripts/install-deps.sh >/dev/null
 
 jobs=$(nproc)

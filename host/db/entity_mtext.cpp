@@ -410,5 +410,8 @@ Acad::ErrorStatus AcDbMText::dxfInFields(AcDbDxfFiler* filer) {
   });
   const AcGeVector3d inPlane = dir - normal_ * dir.dotProduct(normal_);
   direction_ = dirGiven && !inPlane.isZeroLength() ? inPlane.normal() : ent::directionInPlane(angle, normal_);
+  // Without a style the text uses the drawing's standard one, which is also
+  // what it is written with.
+  if (style_.isNull()) style_ = ent::textStyleByName(db, "Standard");
   return es;
 }

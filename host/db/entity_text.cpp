@@ -22,7 +22,12 @@ QS_RX_DEFINE_MEMBERS(AcDbText, AcDbEntity, "TEXT", []() -> AcRxObject* { return 
 
 AcDbText::AcDbText() = default;
 AcDbText::AcDbText(const AcGePoint3d& position, const char* text, AcDbObjectId style, double height, double rotation)
-    : position_(position), rotation_(rotation), height_(height), text_(text ? text : ""), style_(style) {}
+    : position_(position),
+      alignment_(position),
+      rotation_(rotation),
+      height_(height),
+      text_(text ? text : ""),
+      style_(style) {}
 
 AcGePoint3d AcDbText::position() const {
   assertReadEnabled();
@@ -31,6 +36,9 @@ AcGePoint3d AcDbText::position() const {
 Acad::ErrorStatus AcDbText::setPosition(const AcGePoint3d& p) {
   assertWriteEnabled();
   position_ = p;
+  // Left/baseline text has no alignment point of its own: it follows the
+  // position, as a drawing file read back gives it.
+  if (!usesAlignmentPoint(hmode_, vmode_)) alignment_ = p;
   return Acad::eOk;
 }
 AcGePoint3d AcDbText::alignmentPoint() const {
@@ -451,6 +459,9 @@ bool AcDbText::readTextItem(const ent::DxfValue& v, DxfState& state) {
 }
 
 void AcDbText::finishTextRead(const DxfState& state) {
+  // A text without a style names the drawing's standard one, which is also
+  // what it is written with.
+  if (style_.isNull()) style_ = ent::textStyleByName(state.db, "Standard");
   position_ = ent::toWcs(state.position, normal_);
   alignment_ = state.alignmentGiven ? ent::toWcs(state.alignment, normal_) : position_;
 }

@@ -75,7 +75,7 @@ AcRx::AppRetCode guarded(F&& f) {
       acutPrintf("\nSystem error %u.\n", static_cast<unsigned>(errno));
     } else {
       acutPrintf("%s",
-                 "\nQuillon error.\nClosing AutoCAD and reopening it should fix this problem.\nIf that doesn't "
+                 "\nQuillon error.\nClosing qscad and reopening it should fix this problem.\nIf that doesn't "
                  "work, try using the \"Database Utilities->Repair Database\" command.\n");
     }
   }

@@ -99,7 +99,7 @@ bool checkDatabaseError(qs::com::IProjectDatabase* db) {
   if (number == 3043) {
     acutPrintf("%s", "\nA disk or network error occurred while trying to access the database.");
     acutPrintf("%s",
-               "Try the command again. If it continues to not work, try restarting AutoCAD. If that does not fix the "
+               "Try the command again. If it continues to not work, try restarting qscad. If that does not fix the "
                "error, try restarting your computer.");
     return true;
   }

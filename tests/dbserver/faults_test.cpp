@@ -103,7 +103,7 @@ TEST_F(FaultTest, AFileLockedByAnotherProcessIsADiskErrorAndNoRowIsLost) {
   EXPECT_TRUE(checkDatabaseError(project.database()));
   EXPECT_EQ(takeOutput(),
             "\nA disk or network error occurred while trying to access the database."
-            "Try the command again. If it continues to not work, try restarting AutoCAD. If that does not fix the "
+            "Try the command again. If it continues to not work, try restarting qscad. If that does not fix the "
             "error, try restarting your computer.");
   EXPECT_EQ(lastDatabaseError(), "(3043) Disk or network error.");
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "db/db_database.h"
+#include "db/dxf_items.h"
 #include "entity_test_support.h"
 
 using enttest::near;
@@ -179,4 +181,42 @@ TEST(MText, TransformsCarryTheBoxAndExplodeGivesOneTextPerLine) {
   EXPECT_TRUE(near(second->position(), AcGePoint3d(0, 10 - 2.0 - qs::gi::lineSpacing(2.0), 0)));
   EXPECT_NEAR(second->height(), 2.0, 1e-12);
   enttest::freeAll(parts);
+}
+
+// A text made in code and the same text read from a drawing file agree on
+// the fields a file leaves out: the alignment point of left/baseline text
+// and the standard style.
+TEST(Text, FieldsAFileLeavesOutMatchTextMadeInCode) {
+  AcDbDatabase db;
+  AcDbObjectId standard;
+  {
+    AcDbTextStyleTable* styles = nullptr;
+    ASSERT_EQ(db.getTextStyleTable(styles, AcDb::kForRead), Acad::eOk);
+    styles->getAt("Standard", standard);
+    styles->close();
+  }
+  AcDbText made;
+  made.setPosition(AcGePoint3d(4, 5, 0));
+  EXPECT_TRUE(near(made.alignmentPoint(), AcGePoint3d(4, 5, 0)));
+
+  const struct {
+    AcDbEntity* entity;
+    qs::db::DxfItems items;
+  } cases[] = {
+      {new AcDbText, {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbText"}, {10, "4"}, {20, "5"}, {30, "0"},
+                      {40, "1"}, {1, "x"}, {100, "AcDbText"}}},
+      {new AcDbMText, {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMText"}, {10, "4"}, {20, "5"}, {30, "0"},
+                       {40, "1"}, {1, "x"}}},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<AcDbEntity> owned(c.entity);
+    qs::db::DxfItemFiler in(&db, c.items);
+    ASSERT_EQ(owned->dxfInFields(&in), Acad::eOk);
+    if (auto* t = AcDbText::cast(owned.get())) {
+      EXPECT_TRUE(near(t->alignmentPoint(), AcGePoint3d(4, 5, 0)));
+      EXPECT_EQ(t->textStyle(), standard);
+    } else {
+      EXPECT_EQ(AcDbMText::cast(owned.get())->textStyle(), standard);
+    }
+  }
 }
