@@ -145,7 +145,8 @@ int TableCursor::seek(const std::vector<Variant>& keys, Variant& image, bool& fo
     sql = "SELECT rowid, * FROM " + quoteName(table_->name) + " WHERE ";
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (i > 0) sql += " AND ";
-      sql += quoteName(index_[i]) + " = ?" + std::to_string(i + 1);
+      // IS matches a null key (a layer key outside any layer system) as = cannot.
+      sql += quoteName(index_[i]) + " IS ?" + std::to_string(i + 1);
     }
     sql += orderBy() + " LIMIT 1";
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/drawing_utils.h"
 #include "core/lisp_framework.h"
 #include "db/project_connection.h"
 #include "ed/host_app.h"
@@ -50,8 +51,11 @@ elecPerDocData::elecPerDocData(std::string path, AcDbDatabase* db, elecPerProjec
     : qsPerDocData(std::move(path), db, project), elecProject_(project) {}
 
 void elecPerDocData::findAlignmentPoint() {
-  // Filled in with the drawing utilities: the alignment block reference.
-  alignmentPointSet = false;
+  // The alignment block shared by all disciplines takes precedence over the
+  // electrical one.
+  if (!qs::elec::findAlignmentPoint(*this, "QS_QS-ALIGNMENTPOINT")) {
+    qs::elec::findAlignmentPoint(*this, "QS_ELEC-ALIGNMENTPOINT");
+  }
 }
 
 // --- reactors ---------------------------------------------------------------------------
@@ -66,6 +70,11 @@ class qsApp::DocReactor : public AcApDocManagerReactor {
     if (doc == nullptr) return;
     app_.creatingDocument = false;
     app_.registerDocument(doc);
+    // A new drawing is not a command that needs the point: no message here.
+    if (qsPerDocData* current = app_.currentDocData()) {
+      current->findAlignmentPoint();
+      isAlignmentPointSet(*current, false);
+    }
   }
   void documentToBeActivated(AcApDocument* doc) override {
     if (doc != nullptr) app_.registerDocument(doc);

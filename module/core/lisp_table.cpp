@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/doc_state.h"
+#include "core/layer_utils.h"
 #include "core/lisp_framework.h"
 #include "db/project_connection.h"
 #include "raceways/raceway_lisp.h"
@@ -46,7 +47,7 @@ const Entry kFirstTable[] = {
     {"qs_elec-drawRoom", Guard::D, notAvailableYet},  // 19
     {"qs_elec-findRoom", Guard::D, notAvailableYet},  // 20
     {"qs_elec-redrawRoom", Guard::D, notAvailableYet},  // 21
-    {"qs_elec-getLayer", Guard::D, notAvailableYet},  // 22
+    {"qs_elec-getLayer", Guard::D, getLayer},  // 22
     {"qs_elec-getRoomRCR", Guard::D, notAvailableYet},  // 23
     {"qs_elec-getRoomInfo", Guard::D, notAvailableYet},  // 24
     {"qs_elec-updateRoomAttributes", Guard::D, notAvailableYet},  // 25
