@@ -498,8 +498,18 @@ Acad::ErrorStatus AcDbCurve::getPointAtParam(double, AcGePoint3d&) const { retur
 Acad::ErrorStatus AcDbCurve::getParamAtPoint(const AcGePoint3d&, double&) const { return Acad::eNotImplementedYet; }
 Acad::ErrorStatus AcDbCurve::getDistAtParam(double, double&) const { return Acad::eNotImplementedYet; }
 Acad::ErrorStatus AcDbCurve::getParamAtDist(double, double&) const { return Acad::eNotImplementedYet; }
-Acad::ErrorStatus AcDbCurve::getDistAtPoint(const AcGePoint3d&, double&) const { return Acad::eNotImplementedYet; }
-Acad::ErrorStatus AcDbCurve::getPointAtDist(double, AcGePoint3d&) const { return Acad::eNotImplementedYet; }
+// Distances and points meet through the parameter, for every curve that
+// answers the parameter questions.
+Acad::ErrorStatus AcDbCurve::getDistAtPoint(const AcGePoint3d& point, double& dist) const {
+  double param = 0.0;
+  const Acad::ErrorStatus es = getParamAtPoint(point, param);
+  return es == Acad::eOk ? getDistAtParam(param, dist) : es;
+}
+Acad::ErrorStatus AcDbCurve::getPointAtDist(double dist, AcGePoint3d& point) const {
+  double param = 0.0;
+  const Acad::ErrorStatus es = getParamAtDist(dist, param);
+  return es == Acad::eOk ? getPointAtParam(param, point) : es;
+}
 Acad::ErrorStatus AcDbCurve::getFirstDeriv(double, AcGeVector3d&) const { return Acad::eNotImplementedYet; }
 Acad::ErrorStatus AcDbCurve::getClosestPointTo(const AcGePoint3d&, AcGePoint3d&, bool) const {
   return Acad::eNotImplementedYet;

@@ -287,16 +287,6 @@ Acad::ErrorStatus AcDbPolyline::getDistAtParam(double param, double& dist) const
 Acad::ErrorStatus AcDbPolyline::getParamAtDist(double dist, double& param) const {
   return chain().paramAtDist(dist, param);
 }
-Acad::ErrorStatus AcDbPolyline::getDistAtPoint(const AcGePoint3d& point, double& dist) const {
-  double param = 0.0;
-  Acad::ErrorStatus es = getParamAtPoint(point, param);
-  return es == Acad::eOk ? getDistAtParam(param, dist) : es;
-}
-Acad::ErrorStatus AcDbPolyline::getPointAtDist(double dist, AcGePoint3d& point) const {
-  double param = 0.0;
-  Acad::ErrorStatus es = getParamAtDist(dist, param);
-  return es == Acad::eOk ? getPointAtParam(param, point) : es;
-}
 Acad::ErrorStatus AcDbPolyline::getFirstDeriv(double param, AcGeVector3d& deriv) const {
   return chain().derivAt(param, deriv);
 }

@@ -561,16 +561,6 @@ Acad::ErrorStatus AcDb2dPolyline::getDistAtParam(double param, double& dist) con
 Acad::ErrorStatus AcDb2dPolyline::getParamAtDist(double dist, double& param) const {
   return chain().paramAtDist(dist, param);
 }
-Acad::ErrorStatus AcDb2dPolyline::getDistAtPoint(const AcGePoint3d& point, double& dist) const {
-  double param = 0.0;
-  Acad::ErrorStatus es = getParamAtPoint(point, param);
-  return es == Acad::eOk ? getDistAtParam(param, dist) : es;
-}
-Acad::ErrorStatus AcDb2dPolyline::getPointAtDist(double dist, AcGePoint3d& point) const {
-  double param = 0.0;
-  Acad::ErrorStatus es = getParamAtDist(dist, param);
-  return es == Acad::eOk ? getPointAtParam(param, point) : es;
-}
 Acad::ErrorStatus AcDb2dPolyline::getFirstDeriv(double param, AcGeVector3d& deriv) const {
   return chain().derivAt(param, deriv);
 }

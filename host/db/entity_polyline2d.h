@@ -147,8 +147,6 @@ class AcDb2dPolyline : public AcDbCurve {
   Acad::ErrorStatus getParamAtPoint(const AcGePoint3d& point, double& param) const override;
   Acad::ErrorStatus getDistAtParam(double param, double& dist) const override;
   Acad::ErrorStatus getParamAtDist(double dist, double& param) const override;
-  Acad::ErrorStatus getDistAtPoint(const AcGePoint3d& point, double& dist) const override;
-  Acad::ErrorStatus getPointAtDist(double dist, AcGePoint3d& point) const override;
   Acad::ErrorStatus getFirstDeriv(double param, AcGeVector3d& deriv) const override;
   Acad::ErrorStatus getClosestPointTo(const AcGePoint3d& given, AcGePoint3d& closest,
                                       bool extend = false) const override;
