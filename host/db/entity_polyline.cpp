@@ -433,11 +433,7 @@ Acad::ErrorStatus AcDbPolyline::subGetGeomExtents(AcDbExtents& extents) const {
   if (verts_.empty()) return Acad::eInvalidExtents;
   for (const Vertex& v : verts_) extents.addPoint(toWorld(v.pt));
   for (const Piece& p : pieces()) p.addExtents(extents);
-  if (thickness_ != 0.0) {
-    AcDbExtents top = extents;
-    top.transformBy(AcGeMatrix3d::translation(normal_ * thickness_));
-    extents.addExt(top);
-  }
+  ent::addThickness(extents, normal_, thickness_);
   return Acad::eOk;
 }
 

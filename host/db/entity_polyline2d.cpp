@@ -673,11 +673,7 @@ Acad::ErrorStatus AcDb2dPolyline::subGetGeomExtents(AcDbExtents& extents) const 
   if (vs.empty()) return Acad::eInvalidExtents;
   for (const AcDb2dVertex* v : vs) extents.addPoint(toWorld(v->position()));
   for (const Piece& p : pieces()) p.addExtents(extents);
-  if (thickness_ != 0.0) {
-    AcDbExtents top = extents;
-    top.transformBy(AcGeMatrix3d::translation(normal_ * thickness_));
-    extents.addExt(top);
-  }
+  ent::addThickness(extents, normal_, thickness_);
   return Acad::eOk;
 }
 

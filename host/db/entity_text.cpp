@@ -532,6 +532,33 @@ Acad::ErrorStatus AcDbAttributeDefinition::setPrompt(const char* prompt) {
 }
 
 namespace {
+// The groups attribute definitions and attributes share after their text
+// section: tag, flags, field length, vertical mode and position lock.
+void writeAttributeGroups(AcDbDxfFiler* filer, const std::string& tag, int flags, Adesk::UInt16 fieldLength,
+                          AcDb::TextVertMode vmode, bool lockPosition) {
+  filer->writeItem(2, tag);
+  filer->writeItem(70, flags);
+  if (fieldLength != 0) filer->writeItem(73, static_cast<int>(fieldLength));
+  if (vmode != AcDb::kTextBase) filer->writeItem(74, static_cast<int>(vmode));
+  if (lockPosition) filer->writeItem(280, 1);
+}
+
+// Reads one of those shared groups; false for any other group code.
+bool readAttributeGroup(const ent::DxfValue& v, AcDbText& text, std::string& tag, int& flags,
+                        Adesk::UInt16& fieldLength, bool& lockPosition) {
+  switch (v.code) {
+    case 2: tag = v.text; return true;
+    case 70: flags = v.integer; return true;
+    case 73: fieldLength = static_cast<Adesk::UInt16>(v.integer); return true;
+    case 74:
+      if (v.integer >= AcDb::kTextBase && v.integer <= AcDb::kTextTop)
+        text.setVerticalMode(static_cast<AcDb::TextVertMode>(v.integer));
+      return true;
+    case 280: lockPosition = v.integer != 0; return true;
+    default: return false;
+  }
+}
+
 Acad::ErrorStatus setFlag(AcDbObject* obj, int& flags, int bit, bool on) {
   obj->assertWriteEnabled();
   flags = on ? (flags | bit) : (flags & ~bit);
@@ -602,11 +629,7 @@ Acad::ErrorStatus AcDbAttributeDefinition::dxfOutFields(AcDbDxfFiler* filer) con
   dxfOutTextSection(filer);
   filer->writeSubclassMarker("AcDbAttributeDefinition");
   filer->writeItem(3, prompt_);
-  filer->writeItem(2, tag_);
-  filer->writeItem(70, flags_);
-  if (fieldLength_ != 0) filer->writeItem(73, static_cast<int>(fieldLength_));
-  if (verticalMode() != AcDb::kTextBase) filer->writeItem(74, static_cast<int>(verticalMode()));
-  if (lockPosition_) filer->writeItem(280, 1);
+  writeAttributeGroups(filer, tag_, flags_, fieldLength_, verticalMode(), lockPosition_);
   return filer->filerStatus();
 }
 
@@ -622,18 +645,8 @@ Acad::ErrorStatus AcDbAttributeDefinition::dxfInFields(AcDbDxfFiler* filer) {
   state.db = filer->database();
   auto onItem = [&](const ent::DxfValue& v) {
     if (readTextItem(v, state)) return;
-    switch (v.code) {
-      case 2: tag_ = v.text; break;
-      case 3: prompt_ = v.text; break;
-      case 70: flags_ = v.integer; break;
-      case 73: fieldLength_ = static_cast<Adesk::UInt16>(v.integer); break;
-      case 74:
-        if (v.integer >= AcDb::kTextBase && v.integer <= AcDb::kTextTop)
-          setVerticalMode(static_cast<AcDb::TextVertMode>(v.integer));
-        break;
-      case 280: lockPosition_ = v.integer != 0; break;
-      default: break;
-    }
+    if (readAttributeGroup(v, *this, tag_, flags_, fieldLength_, lockPosition_)) return;
+    if (v.code == 3) prompt_ = v.text;
   };
   es = ent::readDxfSection(filer, "AcDbText", onItem);
   if (es == Acad::eOk) es = ent::readDxfSection(filer, "AcDbAttributeDefinition", onItem);
@@ -732,11 +745,7 @@ Acad::ErrorStatus AcDbAttribute::dxfOutFields(AcDbDxfFiler* filer) const {
   if (es != Acad::eOk) return es;
   dxfOutTextSection(filer);
   filer->writeSubclassMarker("AcDbAttribute");
-  filer->writeItem(2, tag_);
-  filer->writeItem(70, flags_);
-  if (fieldLength_ != 0) filer->writeItem(73, static_cast<int>(fieldLength_));
-  if (verticalMode() != AcDb::kTextBase) filer->writeItem(74, static_cast<int>(verticalMode()));
-  if (lockPosition_) filer->writeItem(280, 1);
+  writeAttributeGroups(filer, tag_, flags_, fieldLength_, verticalMode(), lockPosition_);
   return filer->filerStatus();
 }
 
@@ -752,17 +761,7 @@ Acad::ErrorStatus AcDbAttribute::dxfInFields(AcDbDxfFiler* filer) {
   state.db = filer->database();
   auto onItem = [&](const ent::DxfValue& v) {
     if (readTextItem(v, state)) return;
-    switch (v.code) {
-      case 2: tag_ = v.text; break;
-      case 70: flags_ = v.integer; break;
-      case 73: fieldLength_ = static_cast<Adesk::UInt16>(v.integer); break;
-      case 74:
-        if (v.integer >= AcDb::kTextBase && v.integer <= AcDb::kTextTop)
-          setVerticalMode(static_cast<AcDb::TextVertMode>(v.integer));
-        break;
-      case 280: lockPosition_ = v.integer != 0; break;
-      default: break;
-    }
+    readAttributeGroup(v, *this, tag_, flags_, fieldLength_, lockPosition_);
   };
   es = ent::readDxfSection(filer, "AcDbText", onItem);
   if (es == Acad::eOk) es = ent::readDxfSection(filer, "AcDbAttribute", onItem);

@@ -17,6 +17,13 @@ namespace qs::db::ent {
 using qs::ge::kPi;
 using qs::ge::kTwoPi;
 
+void addThickness(AcDbExtents& extents, const AcGeVector3d& normal, double thickness) {
+  if (thickness == 0.0 || extents.isEmpty()) return;
+  AcDbExtents top = extents;
+  top.transformBy(AcGeMatrix3d::translation(normal * thickness));
+  extents.addExt(top);
+}
+
 AcGeVector3d unitNormal(const AcGeVector3d& normal) {
   AcGeVector3d n = normal.normal();
   return n.isZeroLength() ? AcGeVector3d::kZAxis : n;

@@ -16,6 +16,8 @@ namespace qs::db::ent {
 // Planar entities keep angles and some points in the coordinate system the
 // arbitrary-axis rule gives their normal.
 AcGeVector3d unitNormal(const AcGeVector3d& normal);
+// Adds to extents the same box raised by a thickness along the normal.
+void addThickness(AcDbExtents& extents, const AcGeVector3d& normal, double thickness);
 AcGePoint3d toOcs(const AcGePoint3d& wcs, const AcGeVector3d& normal);
 AcGePoint3d toWcs(const AcGePoint3d& ocs, const AcGeVector3d& normal);
 // Direction angle of v seen along the normal, in [0, 2*pi).

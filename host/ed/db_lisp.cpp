@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lisp/builtin_args.h"
 #include "db/db_dictionary.h"
 #include "db/db_resbuf.h"
 #include "db/db_slot.h"
@@ -36,15 +37,7 @@ using lisp::Value;
 
 // --- arguments ------------------------------------------------------------------------
 
-void argCount(const Call& c, size_t min, size_t max) {
-  if (c.args.size() < min) throw LispError("too few arguments");
-  if (c.args.size() > max) throw LispError("too many arguments");
-}
 
-const std::string& stringArg(const Call& c, size_t i) {
-  if (!lisp::is(c.args[i], Kind::String)) throw LispError("bad argument type: stringp " + lisp::toPrin1(c.args[i]));
-  return lisp::as<lisp::String>(c.args[i]).value;
-}
 
 AcDbObjectId idOf(const Value& v) {
   if (!lisp::is(v, Kind::Ename)) throw LispError("bad argument type: lentityp " + lisp::toPrin1(v));
@@ -397,7 +390,7 @@ bool applyXData(AcDbObject* obj, const ParsedList& p, AcDbDatabase* db) {
 }
 
 Value entmod(Call& c) {
-  argCount(c, 1, 1);
+  lisp::checkArity(c, 1, 1);
   AcDbDatabase* db = currentDatabase();
   const ParsedList p = parseList(c.args[0], db);
   if (p.id.isNull() || p.id.database() != db) return nullptr;
@@ -422,7 +415,7 @@ Value entmod(Call& c) {
 }
 
 Value entmake(Call& c) {
-  argCount(c, 0, 1);
+  lisp::checkArity(c, 0, 1);
   if (c.args.empty() || lisp::isNil(c.args[0])) return nullptr;
   AcDbDatabase* db = currentDatabase();
   const ParsedList p = parseList(c.args[0], db);
@@ -543,7 +536,7 @@ std::map<std::pair<const AcDbDatabase*, std::string>, size_t>& tableCursors() {
 
 void installDatabaseBuiltins(lisp::Runtime& rt) {
   rt.defineBuiltin("entget", [](Call& c) -> Value {
-    argCount(c, 1, 2);
+    lisp::checkArity(c, 1, 2);
     const AcDbObjectId id = idOf(c.args[0]);
     std::vector<std::string> apps;
     if (c.args.size() == 2) {
@@ -563,7 +556,7 @@ void installDatabaseBuiltins(lisp::Runtime& rt) {
   rt.defineBuiltin("entmake", [](Call& c) -> Value { return entmake(c); });
 
   rt.defineBuiltin("entdel", [](Call& c) -> Value {
-    argCount(c, 1, 1);
+    lisp::checkArity(c, 1, 1);
     const AcDbObjectId id = idOf(c.args[0]);
     AcDbObject* obj = nullptr;
     if (AcDbEntity::cast(peek(id)) == nullptr) return nullptr;
@@ -574,13 +567,13 @@ void installDatabaseBuiltins(lisp::Runtime& rt) {
   });
 
   rt.defineBuiltin("entupd", [](Call& c) -> Value {
-    argCount(c, 1, 1);
+    lisp::checkArity(c, 1, 1);
     const AcDbObjectId id = idOf(c.args[0]);
     return id.isValid() && !id.isErased() ? c.args[0] : nullptr;
   });
 
   rt.defineBuiltin("entlast", [](Call& c) -> Value {
-    argCount(c, 0, 0);
+    lisp::checkArity(c, 0, 0);
     const std::vector<AcDbObjectId> ids = modelSpace(currentDatabase());
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
       if (!it->isErased()) return enameOf(*it);
@@ -589,7 +582,7 @@ void installDatabaseBuiltins(lisp::Runtime& rt) {
   });
 
   rt.defineBuiltin("entnext", [](Call& c) -> Value {
-    argCount(c, 0, 1);
+    lisp::checkArity(c, 0, 1);
     if (c.args.empty() || lisp::isNil(c.args[0])) {
       for (const AcDbObjectId& id : modelSpace(currentDatabase())) {
         if (!id.isErased()) return enameOf(id);
@@ -607,18 +600,18 @@ void installDatabaseBuiltins(lisp::Runtime& rt) {
   });
 
   rt.defineBuiltin("handent", [](Call& c) -> Value {
-    argCount(c, 1, 1);
-    const AcDbHandle h(stringArg(c, 0).c_str());
+    lisp::checkArity(c, 1, 1);
+    const AcDbHandle h(lisp::argStr(c, 0).c_str());
     AcDbObjectId id;
     if (h.isNull() || currentDatabase()->getAcDbObjectId(id, false, h) != Acad::eOk) return nullptr;
     return id.isValid() && !id.isErased() ? enameOf(id) : nullptr;
   });
 
   rt.defineBuiltin("tblsearch", [](Call& c) -> Value {
-    argCount(c, 2, 3);
+    lisp::checkArity(c, 2, 3);
     AcDbDatabase* db = currentDatabase();
-    const std::string& tableName = stringArg(c, 0);
-    const std::string& name = stringArg(c, 1);
+    const std::string& tableName = lisp::argStr(c, 0);
+    const std::string& name = lisp::argStr(c, 1);
     const std::vector<AcDbObjectId> ids = tableRecords(tableOf(db, tableName));
     for (size_t i = 0; i < ids.size(); ++i) {
       const auto* rec = AcDbSymbolTableRecord::cast(peek(ids[i]));
@@ -630,9 +623,9 @@ void installDatabaseBuiltins(lisp::Runtime& rt) {
   });
 
   rt.defineBuiltin("tblnext", [](Call& c) -> Value {
-    argCount(c, 1, 2);
+    lisp::checkArity(c, 1, 2);
     AcDbDatabase* db = currentDatabase();
-    const std::string& tableName = stringArg(c, 0);
+    const std::string& tableName = lisp::argStr(c, 0);
     const std::vector<AcDbObjectId> ids = tableRecords(tableOf(db, tableName));
     auto key = std::make_pair(static_cast<const AcDbDatabase*>(db), upper(tableName));
     auto& cursors = tableCursors();
@@ -643,17 +636,17 @@ void installDatabaseBuiltins(lisp::Runtime& rt) {
   });
 
   rt.defineBuiltin("tblobjname", [](Call& c) -> Value {
-    argCount(c, 2, 2);
+    lisp::checkArity(c, 2, 2);
     AcDbDatabase* db = currentDatabase();
-    const auto* table = AcDbSymbolTable::cast(peek(tableOf(db, stringArg(c, 0))));
+    const auto* table = AcDbSymbolTable::cast(peek(tableOf(db, lisp::argStr(c, 0))));
     AcDbObjectId id;
-    if (table == nullptr || table->getAt(stringArg(c, 1).c_str(), id) != Acad::eOk) return nullptr;
+    if (table == nullptr || table->getAt(lisp::argStr(c, 1).c_str(), id) != Acad::eOk) return nullptr;
     return enameOf(id);
   });
 
   rt.defineBuiltin("regapp", [](Call& c) -> Value {
-    argCount(c, 1, 1);
-    const std::string& name = stringArg(c, 0);
+    lisp::checkArity(c, 1, 1);
+    const std::string& name = lisp::argStr(c, 0);
     AcDbRegAppTable* apps = nullptr;
     if (currentDatabase()->getRegAppTable(apps, AcDb::kForWrite) != Acad::eOk) return nullptr;
     auto* rec = new AcDbRegAppTableRecord;
@@ -668,15 +661,15 @@ void installDatabaseBuiltins(lisp::Runtime& rt) {
   });
 
   rt.defineBuiltin("namedobjdict", [](Call& c) -> Value {
-    argCount(c, 0, 0);
+    lisp::checkArity(c, 0, 0);
     return enameOf(currentDatabase()->namedObjectsDictionaryId());
   });
 
   rt.defineBuiltin("dictsearch", [](Call& c) -> Value {
-    argCount(c, 2, 3);
+    lisp::checkArity(c, 2, 3);
     const auto* dict = AcDbDictionary::cast(peek(idOf(c.args[0])));
     AcDbObjectId id;
-    if (dict == nullptr || dict->getAt(stringArg(c, 1).c_str(), id) != Acad::eOk) return nullptr;
+    if (dict == nullptr || dict->getAt(lisp::argStr(c, 1).c_str(), id) != Acad::eOk) return nullptr;
     AcDbObject* obj = nullptr;
     if (acdbOpenAcDbObject(obj, id, AcDb::kForRead) != Acad::eOk) return nullptr;
     Value list = entityList(*obj, {});

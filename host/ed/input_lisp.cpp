@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lisp/builtin_args.h"
 #include "ed/input.h"
 #include "ed/selection.h"
 #include "ed/ucs.h"
@@ -18,15 +19,7 @@ using lisp::Kind;
 using lisp::LispError;
 using lisp::Value;
 
-void argCount(const Call& c, size_t min, size_t max) {
-  if (c.args.size() < min) throw LispError("too few arguments");
-  if (c.args.size() > max) throw LispError("too many arguments");
-}
 
-std::string stringArg(const Call& c, size_t i) {
-  if (!lisp::is(c.args[i], Kind::String)) throw LispError("bad argument type: stringp " + lisp::toPrin1(c.args[i]));
-  return lisp::as<lisp::String>(c.args[i]).value;
-}
 
 bool isPointValue(const Value& v) {
   if (!lisp::is(v, Kind::Cons)) return false;
@@ -56,7 +49,7 @@ struct PointPrompt {
 };
 
 PointPrompt pointPrompt(const Call& c) {
-  argCount(c, 0, 2);
+  lisp::checkArity(c, 0, 2);
   PointPrompt pp;
   auto base = [&](const Value& v) {
     pp.hasBase = true;
@@ -64,10 +57,10 @@ PointPrompt pointPrompt(const Call& c) {
   };
   if (c.args.size() == 2) {
     if (!lisp::isNil(c.args[0])) base(c.args[0]);
-    if (!lisp::isNil(c.args[1])) pp.prompt = stringArg(c, 1);
+    if (!lisp::isNil(c.args[1])) pp.prompt = lisp::argStr(c, 1);
   } else if (c.args.size() == 1 && !lisp::isNil(c.args[0])) {
     if (lisp::is(c.args[0], Kind::String)) {
-      pp.prompt = stringArg(c, 0);
+      pp.prompt = lisp::argStr(c, 0);
     } else {
       base(c.args[0]);
     }
@@ -76,8 +69,8 @@ PointPrompt pointPrompt(const Call& c) {
 }
 
 std::string promptArg(const Call& c) {
-  argCount(c, 0, 1);
-  return c.args.empty() || lisp::isNil(c.args[0]) ? std::string() : stringArg(c, 0);
+  lisp::checkArity(c, 0, 1);
+  return c.args.empty() || lisp::isNil(c.args[0]) ? std::string() : lisp::argStr(c, 0);
 }
 
 // The LISP face of an input status.
@@ -95,7 +88,7 @@ Value resultValue(const InputResult& r, const Value& onNormal) {
 void installInputBuiltins(lisp::Runtime& rt) {
   // (initget [bits] [keywords])
   rt.defineBuiltin("initget", [](Call& c) -> Value {
-    argCount(c, 0, 2);
+    lisp::checkArity(c, 0, 2);
     int flags = 0;
     std::string keywords;
     for (size_t i = 0; i < c.args.size(); ++i) {
@@ -116,9 +109,9 @@ void installInputBuiltins(lisp::Runtime& rt) {
     return resultValue(r, pointValue(r.point));
   });
   rt.defineBuiltin("getcorner", [](Call& c) -> Value {
-    argCount(c, 1, 2);
+    lisp::checkArity(c, 1, 2);
     const AcGePoint3d base = pointOf(c.args[0]);
-    const std::string prompt = c.args.size() == 2 && !lisp::isNil(c.args[1]) ? stringArg(c, 1) : std::string();
+    const std::string prompt = c.args.size() == 2 && !lisp::isNil(c.args[1]) ? lisp::argStr(c, 1) : std::string();
     const InputResult r = ed::getCorner(base, prompt);
     return resultValue(r, pointValue(r.point));
   });
@@ -142,15 +135,15 @@ void installInputBuiltins(lisp::Runtime& rt) {
   });
   // (getstring [cr] [msg]): with cr non-nil the answer may hold spaces.
   rt.defineBuiltin("getstring", [](Call& c) -> Value {
-    argCount(c, 0, 2);
+    lisp::checkArity(c, 0, 2);
     bool spaces = false;
     std::string prompt;
     if (c.args.size() == 2) {
       spaces = !lisp::isNil(c.args[0]);
-      if (!lisp::isNil(c.args[1])) prompt = stringArg(c, 1);
+      if (!lisp::isNil(c.args[1])) prompt = lisp::argStr(c, 1);
     } else if (c.args.size() == 1 && !lisp::isNil(c.args[0])) {
       if (lisp::is(c.args[0], Kind::String)) {
-        prompt = stringArg(c, 0);
+        prompt = lisp::argStr(c, 0);
       } else {
         spaces = true;
       }
@@ -173,18 +166,18 @@ void installInputBuiltins(lisp::Runtime& rt) {
     return resultValue(r, nullptr);
   });
   rt.defineBuiltin("alert", [](Call& c) -> Value {
-    argCount(c, 1, 1);
-    ed::alert(stringArg(c, 0));
+    lisp::checkArity(c, 1, 1);
+    ed::alert(lisp::argStr(c, 0));
     return nullptr;
   });
 
   // The answer queue. (input-push "answer") or (input-push '("a" "b" ...))
   // appends answers; returns how many are waiting.
   rt.defineBuiltin("input-push", [](Call& c) -> Value {
-    argCount(c, 1, 1);
+    lisp::checkArity(c, 1, 1);
     std::vector<std::string> answers;
     if (lisp::is(c.args[0], Kind::String)) {
-      answers.push_back(stringArg(c, 0));
+      answers.push_back(lisp::argStr(c, 0));
     } else if (lisp::is(c.args[0], Kind::Cons)) {
       for (const Value& v : lisp::vectorFromList(c.args[0])) {
         if (!lisp::is(v, Kind::String)) throw LispError("bad argument type: stringp " + lisp::toPrin1(v));
@@ -197,12 +190,12 @@ void installInputBuiltins(lisp::Runtime& rt) {
     return lisp::makeInt(static_cast<std::int32_t>(ed::inputSource().pending()));
   });
   rt.defineBuiltin("input-clear", [](Call& c) -> Value {
-    argCount(c, 0, 0);
+    lisp::checkArity(c, 0, 0);
     ed::inputSource().clear();
     return nullptr;
   });
   rt.defineBuiltin("input-pending", [](Call& c) -> Value {
-    argCount(c, 0, 0);
+    lisp::checkArity(c, 0, 0);
     return lisp::makeInt(static_cast<std::int32_t>(ed::inputSource().pending()));
   });
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "lisp/builtin_args.h"
 #include "com/project_database.h"
 #include "com/project_database_tools.h"
 #include "ed/host_app.h"
@@ -46,15 +47,7 @@ std::string who(const Call& c) {
   return name;
 }
 
-void argCount(Call& c, size_t min, size_t max) {
-  if (c.args.size() < min) throw LispError("too few arguments");
-  if (c.args.size() > max) throw LispError("too many arguments");
-}
 
-const std::string& stringArg(Call& c, size_t i) {
-  if (!lisp::is(c.args[i], lisp::Kind::String)) throw LispError("bad argument type: stringp " + lisp::toPrin1(c.args[i]));
-  return lisp::as<lisp::String>(c.args[i]).value;
-}
 
 OpenDatabase& databaseArg(Call& c, size_t i) {
   if (!lisp::is(c.args[i], lisp::Kind::Int)) throw LispError("bad argument type: fixnump: " + lisp::toPrin1(c.args[i]));
@@ -214,8 +207,8 @@ long execute(Call& c, OpenDatabase& d, const std::string& sql, const Variant& pa
 
 void installProjectDatabaseBuiltins(lisp::Runtime& rt) {
   rt.defineBuiltin("projectdb-open", [](Call& c) -> Value {
-    argCount(c, 1, 1);
-    const std::string path = databaseFile(c, stringArg(c, 0));
+    lisp::checkArity(c, 1, 1);
+    const std::string path = databaseFile(c, lisp::argStr(c, 0));
     OpenDatabase d = createComponent(c);
     std::string status;
     check(d.db->Open(path, 0, 0, status), "projectdb-open");
@@ -230,7 +223,7 @@ void installProjectDatabaseBuiltins(lisp::Runtime& rt) {
   });
 
   rt.defineBuiltin("projectdb-close", [](Call& c) -> Value {
-    argCount(c, 1, 1);
+    lisp::checkArity(c, 1, 1);
     OpenDatabase& d = databaseArg(c, 0);
     long result = 0;
     d.db->Close(result);
@@ -239,31 +232,31 @@ void installProjectDatabaseBuiltins(lisp::Runtime& rt) {
   });
 
   rt.defineBuiltin("projectdb-path", [](Call& c) -> Value {
-    argCount(c, 1, 1);
+    lisp::checkArity(c, 1, 1);
     std::string path;
     databaseArg(c, 0).db->DatabasePath(path);
     return lisp::makeString(path);
   });
 
   rt.defineBuiltin("projectdb-select", [](Call& c) -> Value {
-    argCount(c, 2, 3);
+    lisp::checkArity(c, 2, 3);
     OpenDatabase& d = databaseArg(c, 0);
-    return select(c, d, stringArg(c, 1), parametersArg(c, 2));
+    return select(c, d, lisp::argStr(c, 1), parametersArg(c, 2));
   });
 
   rt.defineBuiltin("projectdb-exec", [](Call& c) -> Value {
-    argCount(c, 2, 3);
+    lisp::checkArity(c, 2, 3);
     OpenDatabase& d = databaseArg(c, 0);
-    return lisp::makeInt(static_cast<std::int32_t>(execute(c, d, stringArg(c, 1), parametersArg(c, 2))));
+    return lisp::makeInt(static_cast<std::int32_t>(execute(c, d, lisp::argStr(c, 1), parametersArg(c, 2))));
   });
 
   // Project options are rows of tblGlobal: a numeric one answers its
   // number, any other its text (nil when none).
   rt.defineBuiltin("projectdb-option", [](Call& c) -> Value {
-    argCount(c, 2, 2);
+    lisp::checkArity(c, 2, 2);
     OpenDatabase& d = databaseArg(c, 0);
     const Value rows = select(c, d, "SELECT bNumeric, sText, dNumber FROM tblGlobal WHERE sKey = ?",
-                              Variant::array({Variant::string(stringArg(c, 1))}));
+                              Variant::array({Variant::string(lisp::argStr(c, 1))}));
     if (lisp::isNil(rows)) return nullptr;
     const std::vector<Value> row = lisp::vectorFromList(lisp::as<lisp::Cons>(rows).car);
     const Value numeric = lisp::as<lisp::Cons>(row[0]).cdr;
@@ -272,9 +265,9 @@ void installProjectDatabaseBuiltins(lisp::Runtime& rt) {
   });
 
   rt.defineBuiltin("projectdb-set-option", [](Call& c) -> Value {
-    argCount(c, 3, 3);
+    lisp::checkArity(c, 3, 3);
     OpenDatabase& d = databaseArg(c, 0);
-    const std::string& key = stringArg(c, 1);
+    const std::string& key = lisp::argStr(c, 1);
     const Value& value = c.args[2];
     const bool numeric = lisp::isNumber(value);
     if (!numeric && !lisp::is(value, lisp::Kind::String) && !lisp::isNil(value)) {
@@ -294,8 +287,8 @@ void installProjectDatabaseBuiltins(lisp::Runtime& rt) {
   // Rebuilds a damaged file from what can still be read; the answer is the
   // report of what was kept.
   rt.defineBuiltin("projectdb-repair", [](Call& c) -> Value {
-    argCount(c, 1, 1);
-    const std::string& path = stringArg(c, 0);
+    lisp::checkArity(c, 1, 1);
+    const std::string& path = lisp::argStr(c, 0);
     OpenDatabase d = createComponent(c);
     std::string report;
     long done = 0;

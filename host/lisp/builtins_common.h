@@ -10,24 +10,22 @@
 #include <string>
 #include <string_view>
 
+#include "lisp/builtin_args.h"
 #include "lisp/runtime.h"
 
 namespace qs::lisp::detail {
 
-// --- errors -------------------------------------------------------------
-// "bad argument type: PRED VALUE"; numberp and fixnump carry a colon after the
-// predicate the way the command line shows them.
-[[noreturn]] void badType(std::string_view predicate, const Value& v);
-[[noreturn]] void badValue(const Value& v);  // "bad argument value: VALUE"
-
-// --- builtin arguments --------------------------------------------------
-constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
-void checkArity(const Call& c, std::size_t min, std::size_t max = kAny);
-std::int32_t argInt(const Call& c, std::size_t i);
-double argNum(const Call& c, std::size_t i);
-const std::string& argStr(const Call& c, std::size_t i);
-const Symbol* argSym(const Call& c, std::size_t i);
-const Value& argList(const Call& c, std::size_t i);  // nil or a cons
+// Argument checks live in lisp/builtin_args.h; the runtime's own files use
+// them under their short names.
+using lisp::argInt;
+using lisp::argList;
+using lisp::argNum;
+using lisp::argStr;
+using lisp::argSym;
+using lisp::badType;
+using lisp::badValue;
+using lisp::checkArity;
+constexpr std::size_t kAny = kAnyCount;
 inline Value truth(const Call& c, bool b) { return b ? c.runtime.t() : nullptr; }
 inline bool hasArg(const Call& c, std::size_t i) { return c.args.size() > i; }
 

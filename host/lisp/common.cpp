@@ -5,7 +5,7 @@
 
 #include "lisp/builtins_common.h"
 
-namespace qs::lisp::detail {
+namespace qs::lisp {
 
 void badType(std::string_view predicate, const Value& v) {
   std::string msg = "bad argument type: ";
@@ -16,40 +16,52 @@ void badType(std::string_view predicate, const Value& v) {
 
 void badValue(const Value& v) { throw LispError("bad argument value: " + toPrin1(v)); }
 
+namespace {
+// An argument a builtin needs but the call left out.
+const Value& argAt(const Call& c, std::size_t i) {
+  if (i >= c.args.size()) throw LispError("too few arguments");
+  return c.args[i];
+}
+}  // namespace
+
 void checkArity(const Call& c, std::size_t min, std::size_t max) {
   if (c.args.size() < min) throw LispError("too few arguments");
   if (c.args.size() > max) throw LispError("too many arguments");
 }
 
 std::int32_t argInt(const Call& c, std::size_t i) {
-  const Value& v = c.args.at(i);
+  const Value& v = argAt(c, i);
   if (!is(v, Kind::Int)) badType("fixnump", v);
   return as<Int>(v).value;
 }
 
 double argNum(const Call& c, std::size_t i) {
-  const Value& v = c.args.at(i);
+  const Value& v = argAt(c, i);
   if (!isNumber(v)) badType("numberp", v);
   return toDouble(v);
 }
 
 const std::string& argStr(const Call& c, std::size_t i) {
-  const Value& v = c.args.at(i);
+  const Value& v = argAt(c, i);
   if (!is(v, Kind::String)) badType("stringp", v);
   return as<String>(v).value;
 }
 
 const Symbol* argSym(const Call& c, std::size_t i) {
-  const Value& v = c.args.at(i);
+  const Value& v = argAt(c, i);
   if (!is(v, Kind::Symbol)) badType("symbolp", v);
   return &as<Symbol>(v);
 }
 
 const Value& argList(const Call& c, std::size_t i) {
-  const Value& v = c.args.at(i);
+  const Value& v = argAt(c, i);
   if (v && v->kind != Kind::Cons) badType("listp", v);
   return v;
 }
+
+}  // namespace qs::lisp
+
+namespace qs::lisp::detail {
 
 bool isCallable(const Value& v) {
   if (!v) return false;

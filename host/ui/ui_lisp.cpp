@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lisp/builtin_args.h"
 #include "ed/host_app.h"
 #include "ui/common_dialogs.h"
 #include "ui/driver.h"
@@ -19,20 +20,8 @@ using lisp::Kind;
 using lisp::LispError;
 using lisp::Value;
 
-void argCount(Call& c, size_t min, size_t max) {
-  if (c.args.size() < min) throw LispError("too few arguments");
-  if (c.args.size() > max) throw LispError("too many arguments");
-}
 
-const std::string& stringArg(Call& c, size_t i) {
-  if (!lisp::is(c.args[i], Kind::String)) throw LispError("bad argument type: stringp " + lisp::toPrin1(c.args[i]));
-  return lisp::as<lisp::String>(c.args[i]).value;
-}
 
-int intArg(Call& c, size_t i) {
-  if (!lisp::is(c.args[i], Kind::Int)) throw LispError("bad argument type: fixnump " + lisp::toPrin1(c.args[i]));
-  return lisp::as<lisp::Int>(c.args[i]).value;
-}
 
 std::string lower(std::string s) {
   for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -136,15 +125,15 @@ void installDialogBuiltins(lisp::Runtime& rt) {
   // queues what the user does the next time that dialog opens; returns how
   // many actions are now waiting for it.
   rt.defineBuiltin("dialog-actions", [](Call& c) -> Value {
-    argCount(c, 2, 2);
-    const std::string& name = stringArg(c, 0);
+    lisp::checkArity(c, 2, 2);
+    const std::string& name = lisp::argStr(c, 0);
     std::vector<ui::DialogAction> actions;
     for (const Value& form : lisp::vectorFromList(c.args[1])) actions.push_back(parseAction(form));
     ui::headlessDriver().queueActions(name, std::move(actions));
     return lisp::makeInt(static_cast<std::int32_t>(ui::headlessDriver().pendingActions(name)));
   });
   rt.defineBuiltin("messagebox-answers", [](Call& c) -> Value {
-    argCount(c, 1, 1);
+    lisp::checkArity(c, 1, 1);
     std::vector<std::string> answers = stringList(c, 0, false);
     for (const std::string& a : answers) {
       if (ui::answerCode(a) < 0) throw LispError("bad message box answer \"" + a + "\": OK, Cancel, Yes, No or Retry");
@@ -153,12 +142,12 @@ void installDialogBuiltins(lisp::Runtime& rt) {
     return c.runtime.t();
   });
   rt.defineBuiltin("filedialog-answers", [](Call& c) -> Value {
-    argCount(c, 1, 1);
+    lisp::checkArity(c, 1, 1);
     ui::headlessDriver().queueFileAnswers(stringList(c, 0, false));
     return c.runtime.t();
   });
   rt.defineBuiltin("colordialog-answers", [](Call& c) -> Value {
-    argCount(c, 1, 1);
+    lisp::checkArity(c, 1, 1);
     std::vector<std::string> answers = stringList(c, 0, true);
     for (const std::string& a : answers) {
       if (ui::colorFromText(a) < 0 && lower(a) != "cancel") throw LispError("bad colour answer \"" + a + "\"");
@@ -167,7 +156,7 @@ void installDialogBuiltins(lisp::Runtime& rt) {
     return c.runtime.t();
   });
   rt.defineBuiltin("dialog-reset", [](Call& c) -> Value {
-    argCount(c, 0, 0);
+    lisp::checkArity(c, 0, 0);
     ui::headlessDriver().clear();
     return c.runtime.t();
   });
@@ -175,8 +164,8 @@ void installDialogBuiltins(lisp::Runtime& rt) {
   // (acad_colordlg colorIndex [allowByLayerByBlock]): the chosen colour
   // number (0 BYBLOCK, 256 BYLAYER) or nil when cancelled.
   rt.defineBuiltin("acad_colordlg", [](Call& c) -> Value {
-    argCount(c, 1, 2);
-    int index = intArg(c, 0);
+    lisp::checkArity(c, 1, 2);
+    int index = lisp::argInt(c, 0);
     if (index < 0 || index > 256) throw LispError("bad argument value: " + std::to_string(index));
     const bool allowByLayer = c.args.size() < 2 || !lisp::isNil(c.args[1]);
     if (!ui::chooseColor(index, allowByLayer)) return nullptr;
@@ -188,14 +177,14 @@ void installDialogBuiltins(lisp::Runtime& rt) {
   // extension, 16 says the default is a folder; the full path or nil when
   // cancelled.
   rt.defineBuiltin("getfiled", [](Call& c) -> Value {
-    argCount(c, 4, 4);
-    const int flags = intArg(c, 3);
+    lisp::checkArity(c, 4, 4);
+    const int flags = lisp::argInt(c, 3);
     ui::FileDialogRequest request;
-    request.title = stringArg(c, 0);
-    request.defaultName = stringArg(c, 1);
+    request.title = lisp::argStr(c, 0);
+    request.defaultName = lisp::argStr(c, 1);
     // 16: the default names a folder, the one answers are taken in.
     if ((flags & 16) != 0 && !request.defaultName.empty() && request.defaultName.back() != '/') request.defaultName += '/';
-    request.filter = stringArg(c, 2).empty() ? "*" : stringArg(c, 2);
+    request.filter = lisp::argStr(c, 2).empty() ? "*" : lisp::argStr(c, 2);
     request.mode = (flags & 1) != 0 ? ui::FileDialogMode::Save : ui::FileDialogMode::Open;
     request.anyExtension = (flags & 4) != 0;
     request.confirmOverwrite = (flags & 32) == 0;
@@ -206,9 +195,9 @@ void installDialogBuiltins(lisp::Runtime& rt) {
 
   // Per-user settings kept between sessions.
   rt.defineBuiltin("setting-write", [](Call& c) -> Value {
-    argCount(c, 3, 3);
-    const std::string& section = stringArg(c, 0);
-    const std::string& key = stringArg(c, 1);
+    lisp::checkArity(c, 3, 3);
+    const std::string& section = lisp::argStr(c, 0);
+    const std::string& key = lisp::argStr(c, 1);
     ui::Settings& s = ui::Settings::user();
     bool ok = false;
     if (lisp::is(c.args[2], Kind::String)) {
@@ -226,9 +215,9 @@ void installDialogBuiltins(lisp::Runtime& rt) {
   // (setting-read "section" "key" [default]): the stored text, or a number
   // when the default is one; the default when there is no such setting.
   rt.defineBuiltin("setting-read", [](Call& c) -> Value {
-    argCount(c, 2, 3);
-    const std::string& section = stringArg(c, 0);
-    const std::string& key = stringArg(c, 1);
+    lisp::checkArity(c, 2, 3);
+    const std::string& section = lisp::argStr(c, 0);
+    const std::string& key = lisp::argStr(c, 1);
     const Value fallback = c.args.size() > 2 ? c.args[2] : nullptr;
     ui::Settings& s = ui::Settings::user();
     if (!s.value(section, key)) return fallback;
