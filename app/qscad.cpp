@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "com/project_database.h"
+#include "db/db_database.h"
 #include "com/project_database_tools.h"
 #include "dxf/dxf_file.h"
 #include "ed/commands.h"
@@ -141,6 +142,9 @@ bool startSession(const Options& o) {
       std::cerr << "qscad: " << error << "\n";
       return false;
     }
+    // A module's symbol drawings sit in "symbols" beside it.
+    const fs::path symbols = fs::path(m).parent_path() / "symbols";
+    if (fs::is_directory(symbols, ec)) acdbHostApplicationServices()->supportPath.push_back(symbols.string());
     // A module's companion LISP files sit in "companion" beside it.
     const fs::path companion = fs::path(m).parent_path() / "companion";
     if (fs::is_directory(companion, ec)) {

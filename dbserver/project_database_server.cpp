@@ -20,6 +20,10 @@ constexpr const char* kUnknownInterfaceId = "{00000000-0000-0000-C000-0000000000
 constexpr short kTrue = -1;
 constexpr long kDone = -1;
 constexpr long kAlreadyExists = 3204;
+// One component is never called from two threads at once (its own state is
+// not guarded either), so its connection does without SQLite's locking of
+// every call.
+constexpr int kConnectionThreading = SQLITE_OPEN_NOMUTEX;
 
 // How long a call waits for a file another process holds locked before it
 // reports a disk or network error. QS_DB_BUSY_TIMEOUT_MS overrides it.
@@ -73,6 +77,8 @@ void ProjectDatabaseServer::fail(long number, std::string description) {
 }
 
 void ProjectDatabaseServer::failSqlite(int rc) {
+  // A failed statement may have rolled back the transaction it was part of.
+  mayWrite();
   DbError e = errorFromSqlite(rc, db_);
   fail(e.number, std::move(e.description));
 }
@@ -119,7 +125,8 @@ ProjectDatabaseServer::OpenResult ProjectDatabaseServer::openFile(const std::str
     return OpenResult::Failed;
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | kConnectionThreading, nullptr);
   if (rc != SQLITE_OK) {
     DbError e = errorFromSqlite(rc, db);
     sqlite3_close_v2(db);
@@ -161,14 +168,18 @@ ProjectDatabaseServer::OpenResult ProjectDatabaseServer::openFile(const std::str
     fail(kDamaged, "The database file '" + path + "' is damaged and must be repaired.");
     return OpenResult::Damaged;
   }
+  schemaSeen_ = schemaVersion();
   return OpenResult::Open;
 }
 
 void ProjectDatabaseServer::closeFile() {
+  mayWrite();
+  forgetTables();
   cursor_ = nullptr;
   cursors_.clear();
-  tables_.clear();
   statements_.reset();
+  schemaSeen_ = -1;
+  schemaChangedInTransaction_ = false;
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
   path_.clear();
@@ -214,6 +225,7 @@ HRESULT ProjectDatabaseServer::DatabasePath(std::string& path) {
 
 HRESULT ProjectDatabaseServer::ReleaseCache(long& result) {
   // The records that used the tables are gone: drop what was kept for them.
+  selections_.clear();
   cursor_ = nullptr;
   cursors_.clear();
   if (statements_) statements_->clear();
@@ -238,7 +250,8 @@ HRESULT ProjectDatabaseServer::Create(const std::string& path, long& done) {
     return S_OK;
   }
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kConnectionThreading, nullptr);
   if (rc != SQLITE_OK) {
     DbError e = errorFromSqlite(rc, db);
     sqlite3_close_v2(db);
@@ -250,6 +263,7 @@ HRESULT ProjectDatabaseServer::Create(const std::string& path, long& done) {
   db_ = db;
   path_ = path;
   statements_ = std::make_unique<StatementCache>(db_);
+  schemaSeen_ = schemaVersion();
   done = kDone;
   return S_OK;
 }
@@ -257,6 +271,7 @@ HRESULT ProjectDatabaseServer::Create(const std::string& path, long& done) {
 HRESULT ProjectDatabaseServer::Repair(const std::string& path, std::string& report, long& done) {
   clearPending();
   done = 0;
+  mayWrite();
   if (db_ != nullptr && path == path_) closeFile();
   DbError error;
   if (repairDatabase(path, report, error)) {
@@ -278,40 +293,86 @@ std::shared_ptr<const TableInfo> ProjectDatabaseServer::tableInfo(const std::str
   return info;
 }
 
+void ProjectDatabaseServer::forgetTables() {
+  selections_.clear();
+  tables_.clear();
+}
+
+std::int64_t ProjectDatabaseServer::schemaVersion() {
+  int rc = SQLITE_OK;
+  Statement stmt = statements_->get("PRAGMA schema_version", rc);
+  if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW) return -1;
+  return sqlite3_column_int64(stmt.get(), 0);
+}
+
+void ProjectDatabaseServer::afterCallerStatements(bool wrote) {
+  const bool inTransaction = sqlite3_get_autocommit(db_) == 0;
+  bool forget = false;
+  // Only a writing statement changes the schema. The version is not read
+  // after the others: after a BEGIN that would start the read transaction
+  // the caller deferred.
+  if (wrote) {
+    const std::int64_t version = schemaVersion();
+    if (version < 0 || version != schemaSeen_) {
+      forget = true;
+      if (inTransaction) schemaChangedInTransaction_ = true;
+    }
+    schemaSeen_ = version;
+  }
+  // A rollback (of the transaction or to a savepoint) may take such a
+  // change back.
+  if (schemaChangedInTransaction_) {
+    forget = true;
+    if (!inTransaction) {
+      schemaChangedInTransaction_ = false;
+      schemaSeen_ = schemaVersion();
+    }
+  }
+  if (forget) forgetTables();
+}
+
 HRESULT ProjectDatabaseServer::SetTable(const std::string& table, const std::string& indexField, long& done) {
   clearPending();
   done = 0;
   if (!requireOpen()) return S_OK;
-  int rc = SQLITE_OK;
-  std::shared_ptr<const TableInfo> info = tableInfo(table, rc);
-  if (!info) {
-    if (rc != SQLITE_OK) {
-      failSqlite(rc);
-    } else {
-      fail(kTableNotFound, "The table '" + table + "' does not exist.");
+  const Selection* selection = nullptr;
+  if (auto byTable = selections_.find(table); byTable != selections_.end()) {
+    if (auto byIndex = byTable->second.find(indexField); byIndex != byTable->second.end()) {
+      selection = &byIndex->second;
     }
-    return S_OK;
   }
-  // The index is named as the database names it, or after its table
-  // ("tblGlobal_sKey" for "sKey"), or is a field of the table.
-  std::vector<std::string> columns;
-  if (!indexField.empty()) {
-    auto index = info->indexes.find(upperCase(indexField));
-    if (index == info->indexes.end()) index = info->indexes.find(upperCase(info->name + "_" + indexField));
-    if (index != info->indexes.end()) {
-      columns = index->second;
-    } else if (const int c = info->column(indexField); c >= 0) {
-      columns.push_back(info->columns[static_cast<std::size_t>(c)].name);
-    } else {
-      fail(kIndexNotFound, "'" + indexField + "' is not an index of the table '" + info->name + "'.");
+  if (selection == nullptr) {
+    int rc = SQLITE_OK;
+    std::shared_ptr<const TableInfo> info = tableInfo(table, rc);
+    if (!info) {
+      if (rc != SQLITE_OK) {
+        failSqlite(rc);
+      } else {
+        fail(kTableNotFound, "The table '" + table + "' does not exist.");
+      }
       return S_OK;
     }
+    // The index is named as the database names it, or after its table
+    // ("tblGlobal_sKey" for "sKey"), or is a field of the table.
+    std::vector<std::string> columns;
+    if (!indexField.empty()) {
+      auto index = info->indexes.find(upperCase(indexField));
+      if (index == info->indexes.end()) index = info->indexes.find(upperCase(info->name + "_" + indexField));
+      if (index != info->indexes.end()) {
+        columns = index->second;
+      } else if (const int c = info->column(indexField); c >= 0) {
+        columns.push_back(info->columns[static_cast<std::size_t>(c)].name);
+      } else {
+        fail(kIndexNotFound, "'" + indexField + "' is not an index of the table '" + info->name + "'.");
+        return S_OK;
+      }
+    }
+    std::unique_ptr<TableCursor>& cursor = cursors_[upperCase(info->name)];
+    if (!cursor) cursor = std::make_unique<TableCursor>(db_, *statements_);
+    selection = &(selections_[table][indexField] = Selection{std::move(info), std::move(columns), cursor.get()});
   }
-  std::unique_ptr<TableCursor>& cursor = cursors_[upperCase(info->name)];
-  if (!cursor) cursor = std::make_unique<TableCursor>(db_, *statements_);
-  rc = cursor->select(info, std::move(columns));
-  cursor_ = cursor.get();
-  if (rc != SQLITE_OK) {
+  cursor_ = selection->cursor;
+  if (const int rc = cursor_->select(selection->table, selection->columns); rc != SQLITE_OK) {
     failSqlite(rc);
     return S_OK;
   }
@@ -383,7 +444,7 @@ HRESULT ProjectDatabaseServer::seekKeys(const std::vector<Variant>& keys, Varian
     return S_OK;
   }
   bool hit = false;
-  if (const int rc = cursor_->seek(keys, row, hit); rc != SQLITE_OK) {
+  if (const int rc = cursor_->seek(keys, writes_, row, hit); rc != SQLITE_OK) {
     failSqlite(rc);
     return S_OK;
   }
@@ -419,6 +480,7 @@ HRESULT ProjectDatabaseServer::AddRow(const Variant& nameValues, short, Variant&
   row = Variant();
   if (!nameValues.isArray()) return com::E_INVALIDARG;
   if (!requireTable()) return S_OK;
+  mayWrite();
   std::vector<std::pair<int, Variant>> fields;
   if (!fieldsOf(nameValues, fields)) return S_OK;
   const TableInfo& table = *cursor_->table();
@@ -466,37 +528,47 @@ HRESULT ProjectDatabaseServer::UpdateRow(const Variant& nameValues, Variant& row
   row = Variant();
   if (!nameValues.isArray()) return com::E_INVALIDARG;
   if (!requireRow()) return S_OK;
+  mayWrite();
   std::vector<std::pair<int, Variant>> fields;
   if (!fieldsOf(nameValues, fields)) return S_OK;
-  const TableInfo& table = *cursor_->table();
   int rc = SQLITE_OK;
   bool found = false;
   if (fields.empty()) {
     rc = cursor_->rowImage(cursor_->rowid(), row, found);
   } else {
-    // The stored row comes back from the statement itself.
-    std::string sql = "UPDATE " + quoteName(table.name) + " SET ";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      sql += (i ? ", " : "") + quoteName(table.columns[static_cast<std::size_t>(fields[i].first)].name) + " = ?" +
-             std::to_string(i + 1);
-    }
-    sql += " WHERE rowid = ?" + std::to_string(fields.size() + 1) + " RETURNING rowid, *";
-    Statement stmt = statements_->get(sql, rc);
-    if (!stmt) {
-      failSqlite(rc);
-      return S_OK;
-    }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (!bindVariant(stmt.get(), static_cast<int>(i + 1), fields[i].second)) return com::E_INVALIDARG;
-    }
-    sqlite3_bind_int64(stmt.get(), static_cast<int>(fields.size() + 1), cursor_->rowid());
-    rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_ROW) {
-      cursor_->imageOf(stmt.get(), row);
-      found = true;
+    std::vector<int> columns;
+    columns.reserve(fields.size());
+    for (const auto& field : fields) columns.push_back(field.first);
+    bool keyChanges = false;
+    const std::string& sql = cursor_->updateSql(columns, keyChanges);
+    std::int64_t rowid = cursor_->rowid();
+    {
+      Statement stmt = statements_->get(sql, rc);
+      if (!stmt) {
+        failSqlite(rc);
+        return S_OK;
+      }
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!bindVariant(stmt.get(), static_cast<int>(i + 1), fields[i].second)) return com::E_INVALIDARG;
+      }
+      sqlite3_bind_int64(stmt.get(), static_cast<int>(fields.size() + 1), rowid);
       rc = sqlite3_step(stmt.get());
+      if (rc == SQLITE_ROW) {
+        rowid = sqlite3_column_int64(stmt.get(), 0);
+        found = true;
+        rc = sqlite3_step(stmt.get());
+      } else if (rc == SQLITE_DONE) {
+        found = sqlite3_changes64(db_) > 0;
+      }
     }
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    // The stored row, read back after the write: what the columns' types
+    // made of the values is what the caller gets. Reading it is cheaper
+    // than having the update return it, which buffers the row first.
+    if (rc == SQLITE_OK && found) {
+      if (rowid != cursor_->rowid()) cursor_->setCurrent(rowid);
+      rc = cursor_->rowImage(rowid, row, found);
+    }
   }
   if (rc != SQLITE_OK) {
     row = Variant();
@@ -513,6 +585,7 @@ HRESULT ProjectDatabaseServer::DeleteRow(long& result) {
   clearPending();
   result = 0;
   if (!requireRow()) return S_OK;
+  mayWrite();
   int rc = cursor_->locate();
   if (rc == SQLITE_OK) {
     Statement stmt = statements_->get("DELETE FROM " + quoteName(cursor_->table()->name) + " WHERE rowid = ?1", rc);
@@ -590,6 +663,8 @@ HRESULT ProjectDatabaseServer::SelectWith(const std::string& sql, const Variant&
   any = 0;
   rows = Variant::array({});
   if (!requireOpen()) return S_OK;
+  // The text may be any statement, not only a select.
+  mayWrite();
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
   Statement stmt(raw, true);
@@ -610,11 +685,14 @@ HRESULT ProjectDatabaseServer::SelectWith(const std::string& sql, const Variant&
   }
   bool found = false;
   rc = collectRows(raw, rows, found);
+  const bool wrote = sqlite3_stmt_readonly(raw) == 0;
   if (rc != SQLITE_OK) {
     rows = Variant::array({});
     failSqlite(rc);
+    afterCallerStatements(wrote);
     return S_OK;
   }
+  afterCallerStatements(wrote);
   any = found ? kTrue : 0;
   return S_OK;
 }
@@ -623,7 +701,9 @@ HRESULT ProjectDatabaseServer::Execute(const std::string& sql, long& done) {
   clearPending();
   done = 0;
   if (!requireOpen()) return S_OK;
+  mayWrite();
   // Every statement of the text runs, in order; the first failure stops.
+  bool wrote = false;
   const char* next = sql.c_str();
   while (next != nullptr && *next != '\0') {
     sqlite3_stmt* raw = nullptr;
@@ -631,19 +711,19 @@ HRESULT ProjectDatabaseServer::Execute(const std::string& sql, long& done) {
     int rc = sqlite3_prepare_v2(db_, next, -1, &raw, &tail);
     Statement stmt(raw, true);
     if (rc == SQLITE_OK && raw != nullptr) {
+      wrote = wrote || sqlite3_stmt_readonly(raw) == 0;
       while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
       }
       if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
     if (rc != SQLITE_OK) {
       failSqlite(rc);
-      tables_.clear();
+      afterCallerStatements(wrote);
       return S_OK;
     }
     next = tail;
   }
-  // A statement may have changed the tables themselves.
-  tables_.clear();
+  afterCallerStatements(wrote);
   done = kDone;
   return S_OK;
 }
@@ -654,6 +734,7 @@ HRESULT ProjectDatabaseServer::ExecuteWith(const std::string& sql, const Variant
   changes = 0;
   lastKey = 0;
   if (!requireOpen()) return S_OK;
+  mayWrite();
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
@@ -681,13 +762,15 @@ HRESULT ProjectDatabaseServer::ExecuteWith(const std::string& sql, const Variant
   }
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
   }
+  const bool wrote = sqlite3_stmt_readonly(raw) == 0;
   if (rc != SQLITE_DONE) {
     failSqlite(rc);
+    afterCallerStatements(wrote);
     return S_OK;
   }
-  if (!sqlite3_stmt_readonly(raw)) tables_.clear();
   changes = sqlite3_changes(db_);
   lastKey = static_cast<long>(sqlite3_last_insert_rowid(db_));
+  afterCallerStatements(wrote);
   return S_OK;
 }
 

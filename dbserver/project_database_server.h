@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,16 +81,34 @@ class ProjectDatabaseServer final : public com::IProjectDatabase, public com::IP
   // The name/value pairs of a row image, checked against the current table.
   bool fieldsOf(const com::Variant& nameValues, std::vector<std::pair<int, com::Variant>>& fields);
   std::shared_ptr<const TableInfo> tableInfo(const std::string& name, int& rc);
+  // Drops the table descriptions (and what SetTable resolved from them) when
+  // statements of the caller's may have changed the schema.
+  void afterCallerStatements(bool wrote);
+  void forgetTables();
+  std::int64_t schemaVersion();  // -1 when it cannot be read
+  // Counts a call that may change rows, so that no earlier answer is reused.
+  void mayWrite() { ++writes_; }
 
   std::atomic<long> refs_{1};
   sqlite3* db_ = nullptr;
   std::string path_;
   std::unique_ptr<StatementCache> statements_;
   std::map<std::string, std::shared_ptr<const TableInfo>> tables_;  // by upper-cased name
+  std::int64_t schemaSeen_ = -1;  // the schema version last read, -1 when unknown
+  bool schemaChangedInTransaction_ = false;
+  // What SetTable made of a table and index as the caller spelled them:
+  // records name the same few pairs over and over.
+  struct Selection {
+    std::shared_ptr<const TableInfo> table;
+    std::vector<std::string> columns;
+    TableCursor* cursor;
+  };
+  std::map<std::string, std::map<std::string, Selection, std::less<>>, std::less<>> selections_;
   // One cursor per table, so that a table made current again is where it was.
   std::map<std::string, std::unique_ptr<TableCursor>> cursors_;
   TableCursor* cursor_ = nullptr;
   int busyTimeoutMs_;
+  std::uint64_t writes_ = 0;
   bool pending_ = false;
   DbError last_;
 };

@@ -69,39 +69,42 @@ Variant integerVariant(sqlite3_int64 v) {
   return Variant::i8(v);
 }
 
-Variant textVariant(sqlite3_stmt* stmt, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-  const int size = sqlite3_column_bytes(stmt, column);
+Variant textVariant(sqlite3_value* value) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  const int size = sqlite3_value_bytes(value);
   return Variant::string(text != nullptr ? std::string(text, static_cast<size_t>(size)) : std::string());
 }
 
 }  // namespace
 
 Variant readColumn(sqlite3_stmt* stmt, int column, ColumnKind kind) {
-  const int stored = sqlite3_column_type(stmt, column);
+  // One look-up of the column; its value is read before the statement
+  // moves on, on the one thread that uses the connection.
+  sqlite3_value* value = sqlite3_column_value(stmt, column);
+  const int stored = sqlite3_value_type(value);
   if (stored == SQLITE_NULL) return Variant::null();
   switch (kind) {
     case ColumnKind::Int32:
-      return Variant::i4(static_cast<std::int32_t>(sqlite3_column_int64(stmt, column)));
+      return Variant::i4(static_cast<std::int32_t>(sqlite3_value_int64(value)));
     case ColumnKind::Bool16:
       // Any non-zero value a statement may have written reads as true.
-      return Variant::i2(sqlite3_column_int64(stmt, column) != 0 ? com::kVariantTrue : com::kVariantFalse);
+      return Variant::i2(sqlite3_value_int64(value) != 0 ? com::kVariantTrue : com::kVariantFalse);
     case ColumnKind::Int16:
-      return Variant::i2(static_cast<std::int16_t>(sqlite3_column_int64(stmt, column)));
+      return Variant::i2(static_cast<std::int16_t>(sqlite3_value_int64(value)));
     case ColumnKind::Real:
-      return Variant::r8(sqlite3_column_double(stmt, column));
+      return Variant::r8(sqlite3_value_double(value));
     case ColumnKind::Text:
-      return textVariant(stmt, column);
+      return textVariant(value);
     case ColumnKind::Any:
       break;
   }
   switch (stored) {
     case SQLITE_INTEGER:
-      return integerVariant(sqlite3_column_int64(stmt, column));
+      return integerVariant(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-      return Variant::r8(sqlite3_column_double(stmt, column));
+      return Variant::r8(sqlite3_value_double(value));
     default:
-      return textVariant(stmt, column);
+      return textVariant(value);
   }
 }
 
@@ -168,11 +171,22 @@ void StatementCache::clear() {
   statements_.clear();
 }
 
-int TableInfo::column(const std::string& wanted) const {
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (sqlite3_stricmp(columns[i].name.c_str(), wanted.c_str()) == 0) return static_cast<int>(i);
+std::size_t NoCaseHash::operator()(const std::string& s) const {
+  std::size_t h = 14695981039346656037ull;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    h = (h ^ u) * 1099511628211ull;
   }
-  return -1;
+  return h;
+}
+
+bool NoCaseEqual::operator()(const std::string& a, const std::string& b) const {
+  return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
+}
+
+int TableInfo::column(const std::string& wanted) const {
+  const auto found = positions.find(wanted);
+  return found != positions.end() ? found->second : -1;
 }
 
 namespace {
@@ -211,6 +225,7 @@ std::shared_ptr<TableInfo> describeTable(sqlite3* db, const std::string& table, 
                [&](sqlite3_stmt* s) {
                  const std::string name = textAt(s, 0);
                  const std::string type = textAt(s, 1);
+                 info->positions.emplace(name, static_cast<int>(info->columns.size()));
                  info->columns.push_back({name, columnKind(type, name)});
                  if (sqlite3_column_int(s, 2) > 0) {
                    ++keyColumns;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "com/variant.h"
@@ -89,6 +90,14 @@ class StatementCache {
   std::map<std::string, sqlite3_stmt*> statements_;
 };
 
+// Names compared as SQLite compares identifiers: ASCII letters without case.
+struct NoCaseHash {
+  std::size_t operator()(const std::string& s) const;
+};
+struct NoCaseEqual {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+
 // Name, declared kind and role of each column of a table, and its named
 // indexes.
 struct TableInfo {
@@ -102,6 +111,9 @@ struct TableInfo {
   std::map<std::string, std::vector<std::string>> indexes;  // upper-cased name -> columns
 
   int column(const std::string& name) const;  // case-insensitive; -1 when absent
+
+  // Wide tables are written field by field: find a column without a scan.
+  std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> positions;
 };
 
 // Reads a table's description; null with rc set when the table is unknown

@@ -12,20 +12,24 @@ std::string TableCursor::orderBy() const {
   return out + "rowid";
 }
 
-int TableCursor::select(std::shared_ptr<const TableInfo> table, std::vector<std::string> indexColumns) {
+int TableCursor::select(const std::shared_ptr<const TableInfo>& table, const std::vector<std::string>& indexColumns) {
   const bool fresh = table_ == nullptr;
-  table_ = std::move(table);
-  std::vector<std::string> order = indexColumns;
-  if (order.size() == 1 && !table_->rowidKey.empty() && sqlite3_stricmp(order[0].c_str(), table_->rowidKey.c_str()) == 0) {
-    order.clear();
+  if (table != table_) {
+    table_ = table;
+    forgetImages();
   }
+  // Rows in key order need no ORDER BY beyond the row id.
+  const bool keyOrder = indexColumns.size() == 1 && !table_->rowidKey.empty() &&
+                        sqlite3_stricmp(indexColumns[0].c_str(), table_->rowidKey.c_str()) == 0;
   if (indexColumns != index_) {
     seekSql_[0].clear();
     seekSql_[1].clear();
+    lastSeek_.valid = false;
+    index_ = indexColumns;
   }
-  index_ = std::move(indexColumns);
-  if (!fresh && order == order_) return SQLITE_OK;
-  order_ = std::move(order);
+  const bool sameOrder = keyOrder ? order_.empty() : order_ == indexColumns;
+  if (!fresh && sameOrder) return SQLITE_OK;
+  order_ = keyOrder ? std::vector<std::string>() : indexColumns;
   rowsRead_ = false;
   positionKnown_ = false;
   if (!fresh && where_ == Where::OnRow) return SQLITE_OK;
@@ -51,21 +55,25 @@ int TableCursor::first(bool& found) {
   return SQLITE_OK;
 }
 
-int TableCursor::refresh() {
+int TableCursor::dataVersion(std::int64_t& version) {
   int rc = SQLITE_OK;
+  Statement stmt = statements_.get("PRAGMA data_version", rc);
+  if (!stmt) return rc;
+  rc = sqlite3_step(stmt.get());
+  if (rc != SQLITE_ROW) return rc;
+  version = sqlite3_column_int64(stmt.get(), 0);
+  return SQLITE_OK;
+}
+
+int TableCursor::refresh() {
   std::int64_t version = 0;
-  {
-    Statement stmt = statements_.get("PRAGMA data_version", rc);
-    if (!stmt) return rc;
-    rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_ROW) return rc;
-    version = sqlite3_column_int64(stmt.get(), 0);
-  }
+  if (const int rc = dataVersion(version); rc != SQLITE_OK) return rc;
   const std::int64_t changes = sqlite3_total_changes64(db_);
   const bool stale = !rowsRead_ || changes != rowsChanges_ || version != rowsVersion_;
   if (!stale && (positionKnown_ || where_ != Where::OnRow)) return SQLITE_OK;
 
   std::vector<std::int64_t> fresh;
+  int rc = SQLITE_OK;
   if (stale) {
     Statement stmt = statements_.get("SELECT rowid FROM " + quoteName(table_->name) + orderBy(), rc);
     if (!stmt) return rc;
@@ -138,8 +146,36 @@ int TableCursor::move(long count, bool& found) {
   return SQLITE_OK;
 }
 
-int TableCursor::seek(const std::vector<Variant>& keys, Variant& image, bool& found) {
+int TableCursor::seekStillHolds(const std::vector<Variant>& keys, std::uint64_t writes, bool& holds) {
+  holds = false;
+  const SeekAnswer& last = lastSeek_;
+  if (!last.valid || last.writes != writes || last.changes != sqlite3_total_changes64(db_) || last.keys != keys) {
+    return SQLITE_OK;
+  }
+  if (sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE) {
+    holds = last.inWriteTransaction;
+    return SQLITE_OK;
+  }
+  if (!last.dataVersionKnown) return SQLITE_OK;
+  std::int64_t version = 0;
+  const int rc = dataVersion(version);
+  holds = rc == SQLITE_OK && version == last.dataVersion;
+  return rc;
+}
+
+int TableCursor::seek(const std::vector<Variant>& keys, std::uint64_t writes, Variant& image, bool& found) {
   found = false;
+  bool holds = false;
+  if (const int rc = seekStillHolds(keys, writes, holds); rc != SQLITE_OK) return rc;
+  if (holds) {
+    where_ = Where::OnRow;
+    rowid_ = lastSeek_.rowid;
+    positionKnown_ = false;
+    image = lastSeek_.image;
+    found = true;
+    return SQLITE_OK;
+  }
+  lastSeek_.valid = false;
   std::string& sql = seekSql_[keys.size() - 1];
   if (sql.empty()) {
     sql = "SELECT rowid, * FROM " + quoteName(table_->name) + " WHERE ";
@@ -150,24 +186,42 @@ int TableCursor::seek(const std::vector<Variant>& keys, Variant& image, bool& fo
     }
     sql += orderBy() + " LIMIT 1";
   }
+  const bool inWriteTransaction = sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
+  bool dataVersionKnown = false;
+  std::int64_t version = 0;
   int rc = SQLITE_OK;
-  Statement stmt = statements_.get(sql, rc);
-  if (!stmt) return rc;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (!bindVariant(stmt.get(), static_cast<int>(i + 1), keys[i])) return SQLITE_MISMATCH;
+  {
+    Statement stmt = statements_.get(sql, rc);
+    if (!stmt) return rc;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!bindVariant(stmt.get(), static_cast<int>(i + 1), keys[i])) return SQLITE_MISMATCH;
+    }
+    rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) {
+      // No match leaves no current row.
+      where_ = Where::AfterEnd;
+      return SQLITE_OK;
+    }
+    if (rc != SQLITE_ROW) return rc;
+    where_ = Where::OnRow;
+    rowid_ = sqlite3_column_int64(stmt.get(), 0);
+    positionKnown_ = false;
+    fill(stmt.get(), lastSeek_.image);
+    // Outside a write transaction another connection may commit at any
+    // time: note the data version while the statement still holds the read
+    // transaction the row came from, so that it belongs to that row.
+    if (!inWriteTransaction) dataVersionKnown = dataVersion(version) == SQLITE_OK;
   }
-  rc = sqlite3_step(stmt.get());
-  if (rc == SQLITE_DONE) {
-    // No match leaves no current row.
-    where_ = Where::AfterEnd;
-    return SQLITE_OK;
-  }
-  if (rc != SQLITE_ROW) return rc;
-  where_ = Where::OnRow;
-  rowid_ = sqlite3_column_int64(stmt.get(), 0);
-  positionKnown_ = false;
-  imageOf(stmt.get(), image);
+  image = lastSeek_.image;
   found = true;
+  lastSeek_.valid = true;
+  lastSeek_.keys = keys;
+  lastSeek_.rowid = rowid_;
+  lastSeek_.writes = writes;
+  lastSeek_.changes = sqlite3_total_changes64(db_);
+  lastSeek_.inWriteTransaction = inWriteTransaction;
+  lastSeek_.dataVersionKnown = dataVersionKnown;
+  lastSeek_.dataVersion = version;
   return SQLITE_OK;
 }
 
@@ -201,20 +255,61 @@ void TableCursor::setCurrent(std::int64_t rowid) {
   positionKnown_ = false;
 }
 
-void TableCursor::imageOf(sqlite3_stmt* stmt, Variant& image) const {
-  com::SafeArray items;
-  items.reserve(table_->columns.size() * 2);
-  for (std::size_t i = 0; i < table_->columns.size(); ++i) {
-    items.push_back(Variant::string(table_->columns[i].name));
-    items.push_back(readColumn(stmt, static_cast<int>(i + 1), table_->columns[i].kind));
+void TableCursor::fill(sqlite3_stmt* stmt, Variant& buffer) const {
+  const std::size_t n = table_->columns.size();
+  com::SafeArray* items = buffer.itemsToOverwrite();
+  if (items == nullptr || items->size() != 2 * n) {
+    com::SafeArray fresh;
+    fresh.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      fresh.push_back(Variant::string(table_->columns[i].name));
+      fresh.emplace_back();
+    }
+    buffer = Variant::array(std::move(fresh));
+    items = buffer.itemsToOverwrite();
   }
-  image = Variant::array(std::move(items));
+  // The names stay in place from the last row of the same table.
+  for (std::size_t i = 0; i < n; ++i) {
+    (*items)[2 * i + 1] = readColumn(stmt, static_cast<int>(i + 1), table_->columns[i].kind);
+  }
+}
+
+void TableCursor::imageOf(sqlite3_stmt* stmt, Variant& image) {
+  fill(stmt, image_);
+  image = image_;
+}
+
+const std::string& TableCursor::updateSql(const std::vector<int>& columns, bool& keyChanges) {
+  auto found = updateSql_.find(columns);
+  if (found == updateSql_.end()) {
+    UpdateSql made{"UPDATE " + quoteName(table_->name) + " SET ", false};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::string& name = table_->columns[static_cast<std::size_t>(columns[i])].name;
+      made.sql += (i ? ", " : "") + quoteName(name) + " = ?" + std::to_string(i + 1);
+      made.keyChanges = made.keyChanges ||
+                        (!table_->rowidKey.empty() && sqlite3_stricmp(name.c_str(), table_->rowidKey.c_str()) == 0);
+    }
+    made.sql += " WHERE rowid = ?" + std::to_string(columns.size() + 1);
+    // A new key moves the row, and only the statement knows where to.
+    if (made.keyChanges) made.sql += " RETURNING rowid";
+    found = updateSql_.emplace(columns, std::move(made)).first;
+  }
+  keyChanges = found->second.keyChanges;
+  return found->second.sql;
+}
+
+void TableCursor::forgetImages() {
+  image_ = Variant();
+  lastSeek_ = SeekAnswer();
+  rowSql_.clear();
+  updateSql_.clear();
 }
 
 int TableCursor::rowImage(std::int64_t rowid, Variant& image, bool& found) {
   found = false;
   int rc = SQLITE_OK;
-  Statement stmt = statements_.get("SELECT rowid, * FROM " + quoteName(table_->name) + " WHERE rowid = ?1", rc);
+  if (rowSql_.empty()) rowSql_ = "SELECT rowid, * FROM " + quoteName(table_->name) + " WHERE rowid = ?1";
+  Statement stmt = statements_.get(rowSql_, rc);
   if (!stmt) return rc;
   sqlite3_bind_int64(stmt.get(), 1, rowid);
   rc = sqlite3_step(stmt.get());

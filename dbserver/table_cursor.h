@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,15 +27,18 @@ class TableCursor {
   // Orders the table by the index columns (none: key order), which seeks
   // compare. A fresh cursor starts on the first row; a new order keeps the
   // current row. Returns an SQLite result code.
-  int select(std::shared_ptr<const TableInfo> table, std::vector<std::string> indexColumns);
+  int select(const std::shared_ptr<const TableInfo>& table, const std::vector<std::string>& indexColumns);
   const TableInfo* table() const { return table_.get(); }
   const std::vector<std::string>& indexColumns() const { return index_; }
 
   int first(bool& found);
   int move(long count, bool& found);
   // Seeks the first row (in index order) whose leading index columns equal
-  // the keys; image is the row found.
-  int seek(const std::vector<com::Variant>& keys, com::Variant& image, bool& found);
+  // the keys; image is the row found. writes numbers the caller's calls that
+  // may have changed the file: while it, the keys and the file stay the
+  // same, the answer of the last seek still holds and is given again
+  // without reading the row.
+  int seek(const std::vector<com::Variant>& keys, std::uint64_t writes, com::Variant& image, bool& found);
   int atEnd(bool& result);
   int atStart(bool& result);
 
@@ -54,14 +58,39 @@ class TableCursor {
   int readField(int column, com::Variant& value, bool& found);
   // The image of a row by id (for callers that just wrote it).
   int rowImage(std::int64_t rowid, com::Variant& image, bool& found);
+  // The statement that writes these columns (positions in the table) into
+  // the row whose id is bound last; keyChanges when one of them is the
+  // row id itself, and the statement then returns the new id.
+  const std::string& updateSql(const std::vector<int>& columns, bool& keyChanges);
   // The image of the row a statement stands on: its columns are the row id,
   // then the table's columns in order.
-  void imageOf(sqlite3_stmt* stmt, com::Variant& image) const;
+  void imageOf(sqlite3_stmt* stmt, com::Variant& image);
 
  private:
   enum class Where { BeforeStart, OnRow, Between, AfterEnd };
 
+  // The last seek that found a row, and what it depended on.
+  struct SeekAnswer {
+    bool valid = false;
+    std::vector<com::Variant> keys;
+    std::int64_t rowid = 0;
+    std::uint64_t writes = 0;
+    std::int64_t changes = 0;
+    // Another connection's commit changes the data version; none can
+    // commit while this connection holds its write transaction.
+    bool inWriteTransaction = false;
+    bool dataVersionKnown = false;
+    std::int64_t dataVersion = 0;
+    com::Variant image;
+  };
+
   std::string orderBy() const;
+  // Fills buffer with the image of the row stmt stands on, reusing its
+  // array when nobody else holds it.
+  void fill(sqlite3_stmt* stmt, com::Variant& buffer) const;
+  int dataVersion(std::int64_t& version);
+  int seekStillHolds(const std::vector<com::Variant>& keys, std::uint64_t writes, bool& holds);
+  void forgetImages();
   // Reads the ordered row ids again when the file changed, and finds the
   // current row (or the gap of a vanished one) in them.
   int refresh();
@@ -73,6 +102,12 @@ class TableCursor {
   std::vector<std::string> index_;
   std::vector<std::string> order_;  // index_, or nothing for key order
   std::string seekSql_[2];          // by number of keys, made when first used
+  std::string rowSql_;              // made when first used
+  struct UpdateSql {
+    std::string sql;
+    bool keyChanges;
+  };
+  std::map<std::vector<int>, UpdateSql> updateSql_;
   Where where_ = Where::BeforeStart;
   std::int64_t rowid_ = 0;
   // Between: the row that follows the gap is rows_[next_].
@@ -85,6 +120,9 @@ class TableCursor {
   // Position of rowid_ in rows_, when known.
   bool positionKnown_ = false;
   std::size_t position_ = 0;
+  // The array the last row image was built in (other than a seek's).
+  com::Variant image_;
+  SeekAnswer lastSeek_;
 };
 
 }  // namespace qs::dbserver

@@ -9,5 +9,8 @@ export CCACHE_BASEDIR="$PWD"
 bash scripts/install-deps.sh >/dev/null
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$(nproc)" >/dev/null
-mkdir -p out/demo
+# A fresh project each run: its database "plan qs_elec.qs" and its starter
+# drawing plan.dxf, which the demo fills.
+rm -rf out/demo
+build/release/bin/qscad new-project out/demo --name plan >/dev/null
 build/release/bin/qscad run --drawing out/demo/plan.dxf data/demo/demo.lsp

@@ -1,5 +1,5 @@
 ;;; The demo project, end to end: a small floor plan drawn through LISP with
-;;; the electrical module loaded, saved as a DXF drawing, rendered to a
+;;; the electrical module loaded in a fresh project, saved as a DXF drawing, rendered to a
 ;;; picture, and summarised. Run by scripts/demo.sh; results in out/demo/.
 
 (setq *demo-out* (getvar "DWGPREFIX"))
@@ -29,16 +29,41 @@
 (demo-line '(300.0 240.0) '(720.0 240.0) "A-WALL" 7)
 (demo-line '(510.0 240.0) '(510.0 480.0) "A-WALL" 7)
 
-;;; Room names.
-(demo-text '(60.0 420.0) 18.0 "OPEN OFFICE 101" "A-ANNO" 3)
-(demo-text '(360.0 180.0) 18.0 "CONFERENCE 102" "A-ANNO" 3)
-(demo-text '(330.0 420.0) 18.0 "OFFICE 103" "A-ANNO" 3)
-(demo-text '(540.0 420.0) 18.0 "OFFICE 104" "A-ANNO" 3)
-
-;;; Light fixtures on a grid in the open office.
+;;; Devices: 2x4 light fixtures on a grid in the open office and over the
+;;; conference table, receptacles along the walls. Each has its row in the
+;;; project database.
+(setq *demo-lights* nil)
 (foreach x '(75.0 150.0 225.0)
-  (foreach y '(80.0 200.0 320.0)
-    (demo-circle (list x y) 12.0 "E-LITE" 1)))
+  (foreach y '(80.0 200.0 320.0 440.0)
+    (setq *demo-lights* (cons (device-place "LIGHT" "QS-LIGHT-2X4" (list x y 108.0) 0.0) *demo-lights*))))
+(foreach p '((420.0 80.0) (420.0 160.0) (600.0 80.0) (600.0 160.0) (405.0 360.0) (615.0 360.0))
+  (setq *demo-lights* (cons (device-place "LIGHT" "QS-LIGHT-2X4" (list (car p) (cadr p) 108.0) (/ pi 2.0))
+                            *demo-lights*)))
+(setq *demo-outlets* nil)
+(foreach p '((12.0 120.0) (12.0 360.0) (150.0 468.0) (288.0 240.0) (312.0 120.0) (708.0 120.0)
+             (405.0 468.0) (615.0 468.0))
+  (setq *demo-outlets* (cons (device-place "RECEPTACLE" "QS-RECEPTACLE" (list (car p) (cadr p) 18.0) 0.0)
+                             *demo-outlets*)))
+
+;;; Rooms: each is picked corner by corner and its label placed, as a user
+;;; would at the prompts; the module links the devices inside each room.
+(defun demo-room (number description typeName corners label)
+  (input-push (append corners (list "" label)))
+  (room-draw number description typeName))
+(setq *demo-rooms*
+  (list (demo-room "101" "Open Office" "Open Office" '("0,0" "300,0" "300,480" "0,480") "20,278")
+        (demo-room "102" "Conference" "Conference Room" '("300,0" "720,0" "720,240" "300,240") "330,210")
+        (demo-room "103" "Office" "Office" '("300,240" "510,240" "510,480" "300,480") "320,440")
+        (demo-room "104" "Office" "Office" '("510,240" "720,240" "720,480" "510,480") "530,440")))
+
+;;; Lighting groups: the conference room's fixtures as one area, and a cove
+;;; run along two walls of office 104.
+(defun demo-group (name number closed corners label)
+  (input-push (append corners (list "" label)))
+  (ltgGroup-draw name number closed))
+(setq *demo-groups*
+  (list (demo-group "Conference" 1 T '("390,50" "630,50" "630,190" "390,190") "640,225")
+        (demo-group "Cove" 2 nil '("530,460" "700,460" "700,300") "540,330")))
 
 ;;; Raceways at ceiling height (inches): a conduit run along the south wall
 ;;; with its hangers, a riser up to the floor above at its east end, a drop to
@@ -68,6 +93,19 @@
                 qs_elec-oneLineDiagram-insertPanel qs_elec-insertConduit ssgetx-elecRoom)
   (if (= (type (eval name)) 'EXRXSUBR) (setq *demo-functions* (1+ *demo-functions*))))
 
+;; One line per room: its row's figures and the devices linked to it.
+(defun demo-room-line (room / index row)
+  (setq index (cdr (assoc 90 (entget room)))
+        row (car (room-withDatabase
+                   (function (lambda (db) (projectdb-select db "select sNumber, sDescription, dArea from tblRoomL where ixRoomL = ?"
+                                                            (list index)))))))
+  (strcat "room " (cdr (assoc "sNumber" row)) " " (cdr (assoc "sDescription" row)) ": "
+          (rtos (cdr (assoc "dArea" row)) 2 1) " sf, RCR " (rtos (qs_elec-getRoomRCR index) 2 2) ", "
+          (itoa (length (vl-remove-if-not '(lambda (e) (= (device-room "LIGHT" e) index)) *demo-lights*)))
+          " lights, "
+          (itoa (length (vl-remove-if-not '(lambda (e) (= (device-room "RECEPTACLE" e) index)) *demo-outlets*)))
+          " receptacles"))
+
 (setq f (open (strcat *demo-out* "summary.txt") "w"))
 (foreach line
   (list "qscad demo project"
@@ -75,8 +113,19 @@
         (strcat "modules: " (apply 'strcat (mapcar '(lambda (m) (strcat m " ")) (arx))))
         (strcat "electrical functions checked: " (itoa *demo-functions*) " of 6")
         (strcat "walls: " (itoa (+ (demo-count "LWPOLYLINE") (demo-count "LINE"))))
-        (strcat "room names: " (itoa (demo-count "TEXT")))
-        (strcat "light fixtures: " (itoa (demo-count "CIRCLE")))
+        (strcat "rooms: " (itoa (length (ssgetx-elecRoom))))
+        (demo-room-line (nth 0 *demo-rooms*))
+        (demo-room-line (nth 1 *demo-rooms*))
+        (demo-room-line (nth 2 *demo-rooms*))
+        (demo-room-line (nth 3 *demo-rooms*))
+        (strcat "lighting groups: " (itoa (length (vl-remove nil *demo-groups*)))
+                ", in rooms: " (itoa (length (vl-remove nil (mapcar 'ltgGroup-room *demo-groups*)))))
+        (strcat "light fixtures: " (itoa (length *demo-lights*))
+                ", in a room: " (itoa (length (vl-remove nil (mapcar '(lambda (e) (device-room "LIGHT" e))
+                                                                       *demo-lights*)))))
+        (strcat "receptacles: " (itoa (length *demo-outlets*))
+                ", in a room: " (itoa (length (vl-remove nil (mapcar '(lambda (e) (device-room "RECEPTACLE" e))
+                                                                       *demo-outlets*)))))
         (strcat "conduit runs: " (itoa (demo-count "QSELECCONDUIT"))
                 ", hangers on the main run: " (itoa (length (qs_elec-conduit-getHangerList *demo-conduit*))))
         (strcat "cable trays: " (itoa (demo-count "QSELECCABLETRAY"))

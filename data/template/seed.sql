@@ -74,6 +74,10 @@ INSERT INTO tblDwgTickMark (sKey, sBlockName, dExtraSpacing) VALUES ('GROUND', '
 INSERT INTO tblDwgTickMark (sKey, sBlockName, dExtraSpacing) VALUES ('ISOGROUND', 'QS_ELEC-TICKDOT2', 0.03);
 INSERT INTO tblDwgTickMark (sKey, sBlockName, dExtraSpacing) VALUES ('SPACE', 'QS_ELEC', 0.03);
 
+-- The first floor of a new project: elevation, ceiling and floor-to-floor
+-- heights in inches.
+INSERT INTO tblFloor (sDescription, dElevation, dCeilingHeight, dFloorToFloorHeight) VALUES ('Level 1', 0, 108, 144);
+
 -- Room types: target light level, reflectances (ceiling, wall, floor), dirt
 -- depreciation, workplane height (ft) and power density (W/sq ft).
 INSERT INTO tblRoomS (sDescription, dFootCandles, dCeilingReflection, dWallReflection, dFloorReflection, dDirtDepreciation, dWorkspaceHeight, dLightingPowerDensity, sIlluminanceCategory) VALUES ('Office', 50, 0.8, 0.5, 0.2, 0.9, 2.5, 0.82, 'E');
@@ -325,6 +329,7 @@ INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PI-CONTOUR', 0, 'NO');
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTOACCURACY', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTOACCURACYSCH', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('REFLECTION', 0, 'No reflection');
+INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTO_BASEUNIT', 0, 'INCH');
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTO-LARGE-CALC-WARNING', 0, 'NO');
 INSERT INTO tblGlobal (sKey, bNumeric, dNumber) VALUES ('PI-SPACING', -1, 10.0);
 INSERT INTO tblGlobal (sKey, bNumeric, dNumber) VALUES ('PI-VERT-SPACING', -1, 10.0);
@@ -333,6 +338,7 @@ INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PI-CONTOUR-E', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTOACCURACY-E', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTOACCURACYSCH-E', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('REFLECTION-E', 0, NULL);
+INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTO_BASEUNIT-E', 0, 'INCH');
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTO-LARGE-CALC-WARNING-E', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, dNumber) VALUES ('PI-SPACING-E', -1, 0.0);
 INSERT INTO tblGlobal (sKey, bNumeric, dNumber) VALUES ('PI-VERT-SPACING-E', -1, 0.0);

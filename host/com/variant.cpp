@@ -76,6 +76,10 @@ const SafeArray& Variant::items() const {
   return items_ ? *items_ : none;
 }
 
+SafeArray* Variant::itemsToOverwrite() {
+  return isArray() && items_ && items_.use_count() == 1 ? items_.get() : nullptr;
+}
+
 bool Variant::toDouble(double& out) const {
   switch (type_) {
     case VT_I2:

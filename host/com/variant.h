@@ -60,6 +60,11 @@ class Variant {
   double real() const { return real_; }          // R4, R8, DATE
   const std::string& text() const { return text_; }
   const SafeArray& items() const;
+  // The items of an array for writing in place, so that a producer of many
+  // rows can refill one array instead of building a new one per row. Null
+  // unless this is an array that no other Variant shares: copies of an
+  // array share its items, and what a copy holds never changes under it.
+  SafeArray* itemsToOverwrite();
 
   // Converts any numeric kind; false for text, null, empty and arrays.
   bool toDouble(double& out) const;

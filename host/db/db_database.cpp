@@ -84,7 +84,7 @@ Acad::ErrorStatus AcDbDatabase::Store::fill(qs::db::Slot* slot, AcDbObject* obj,
   slot->object.reset(obj);
   obj->setSlot(slot);
   slot->owner = owner;
-  slot->erased = false;
+  slot->erased = obj->erasedBeforeResident();
   slot->readers = 0;
   slot->writer = true;
   slot->isNew = true;

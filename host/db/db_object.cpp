@@ -99,7 +99,10 @@ void AcDbObject::assertWriteEnabled(bool, bool) {
 // --- erasing -----------------------------------------------------------------------
 
 Acad::ErrorStatus AcDbObject::erase(bool erasing) {
-  if (slot_ == nullptr) return Acad::eNotInDatabase;
+  if (slot_ == nullptr) {
+    erasedBeforeResident_ = erasing;
+    return Acad::eOk;
+  }
   if (!slot_->writer) return Acad::eNotOpenForWrite;
   if (erasing == slot_->erased) return erasing ? Acad::eWasErased : Acad::eOk;
   if (Acad::ErrorStatus es = subErase(erasing); es != Acad::eOk) return es;

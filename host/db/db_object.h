@@ -53,7 +53,9 @@ class AcDbObject : public AcRxObject {
 
   // --- erasing --------------------------------------------------------------
   // Erases (or with false un-erases) an object opened for write; calls
-  // subErase first, which may refuse.
+  // subErase first, which may refuse. An object not in a database yet (one
+  // whose record is being read from a file, say) keeps the wish and enters
+  // its database erased.
   Acad::ErrorStatus erase(bool erasing = true);
   virtual Acad::ErrorStatus subErase(bool erasing);
 
@@ -84,9 +86,12 @@ class AcDbObject : public AcRxObject {
   // For the database layer: the slot that makes this object resident.
   qs::db::Slot* slot() const { return slot_; }
   void setSlot(qs::db::Slot* s) { slot_ = s; }
+  // Whether the object asked to be erased before it was in a database.
+  bool erasedBeforeResident() const { return erasedBeforeResident_; }
 
  private:
   qs::db::Slot* slot_ = nullptr;
+  bool erasedBeforeResident_ = false;
   AcDbObjectId ownerWhileNotResident_;
   // Extended data: kept as one chain per application, in the order set.
   struct XData;

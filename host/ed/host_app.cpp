@@ -17,6 +17,7 @@ void installDatabaseBuiltins(lisp::Runtime& rt);
 void installCommandBuiltins(lisp::Runtime& rt);
 void installInputBuiltins(lisp::Runtime& rt);
 void installDialogBuiltins(lisp::Runtime& rt);
+void installBlockBuiltins(lisp::Runtime& rt);
 
 namespace {
 // Ties the class-owner mark and the current module to a scope, so a throw from
@@ -61,6 +62,7 @@ void HostApp::installBuiltins() {
   installCommandBuiltins(*runtime_);
   installInputBuiltins(*runtime_);
   installDialogBuiltins(*runtime_);
+  installBlockBuiltins(*runtime_);
 }
 
 HostApp::HostApp()

@@ -6,6 +6,7 @@
 #include "core/lisp_framework.h"
 #include "db/project_connection.h"
 #include "ed/host_app.h"
+#include "rooms/ltg_group_entity.h"
 
 namespace qs::elec {
 
@@ -74,6 +75,9 @@ class qsApp::DocReactor : public AcApDocManagerReactor {
     if (qsPerDocData* current = app_.currentDocData()) {
       current->findAlignmentPoint();
       isAlignmentPointSet(*current, false);
+      // Lighting groups mirror their rows, which may have been edited while
+      // the drawing was closed.
+      ltgGroup::reloadModelSpace(current->database());
     }
   }
   void documentToBeActivated(AcApDocument* doc) override {

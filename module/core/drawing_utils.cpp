@@ -54,6 +54,23 @@ bool setModuleXData(AcDbObject* object, const std::string& key, const std::strin
   return ok;
 }
 
+bool readModuleXData(const AcDbObject& object, const std::string& key, std::string& value) {
+  resbuf* xdata = object.xData("QUILLON");
+  bool found = false;
+  for (const resbuf* rb = xdata; rb != nullptr; rb = rb->rbnext) {
+    if (rb->restype == 1000 && rb->resval.rstring != nullptr && key == rb->resval.rstring) {
+      const resbuf* next = rb->rbnext;
+      if (next != nullptr && next->restype == 1000 && next->resval.rstring != nullptr) {
+        value = next->resval.rstring;
+        found = true;
+      }
+      break;
+    }
+  }
+  acutRelRb(xdata);
+  return found;
+}
+
 bool findBlockReference(AcDbDatabase* db, const std::string& blockName, AcGePoint2d& position, double& rotation) {
   AcDbBlockTable* table = nullptr;
   if (db == nullptr || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return false;

@@ -23,6 +23,10 @@ bool appendToModelSpaceAndClose(AcDbEntity* entity, AcDbObjectId& id);
 // for write. The module never registers the application: a drawing without
 // it refuses, and the call answers false without a message.
 bool setModuleXData(AcDbObject* object, const std::string& key, const std::string& value);
+// The string after the first string element equal to KEY in the extended
+// data of "QUILLON" on an object open for read (device blocks carry several
+// key/value pairs there); false when absent.
+bool readModuleXData(const AcDbObject& object, const std::string& key, std::string& value);
 
 // The first model-space reference of the block BLOCKNAME (case ignored) in
 // db: its insertion point and rotation.

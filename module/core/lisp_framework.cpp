@@ -364,6 +364,13 @@ void ResultList::addValue(const std::string& value) { append(textBuffer(value));
 void ResultList::addValue(double value) { append(realBuffer(value)); }
 void ResultList::addValue(std::int32_t value) { append(longBuffer(value)); }
 void ResultList::addValue(const AcGePoint3d& value) { append(pointBuffer(value)); }
+void ResultList::addValue(const AcGePoint2d& value) {
+  resbuf* rb = acutNewRb(RTPOINT);
+  rb->resval.rpoint[0] = value.x;
+  rb->resval.rpoint[1] = value.y;
+  rb->resval.rpoint[2] = 0.0;
+  append(rb);
+}
 void ResultList::addValue(bool value) { append(acutNewRb(value ? RTT : RTNIL)); }
 void ResultList::addValue(AcDbObjectId entity) {
   bool leaveOut = false;

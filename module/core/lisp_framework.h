@@ -107,6 +107,7 @@ class ResultList {
   void addValue(double value);
   void addValue(std::int32_t value);
   void addValue(const AcGePoint3d& value);
+  void addValue(const AcGePoint2d& value);  // a 2-D point
   void addValue(bool value);  // T or nil
   void addValue(AcDbObjectId entity);
   void addVariant(const qs::com::Variant& value, bool trimStrings);

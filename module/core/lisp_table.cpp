@@ -9,7 +9,10 @@
 #include "core/layer_utils.h"
 #include "core/lisp_framework.h"
 #include "db/project_connection.h"
+#include "photometrics/pbp_lisp.h"
 #include "raceways/raceway_lisp.h"
+#include "rooms/ltg_group_lisp.h"
+#include "rooms/room_lisp.h"
 
 namespace qs::elec {
 
@@ -43,38 +46,38 @@ const Entry kFirstTable[] = {
     {"qs_elec-customizeConduit3dGroup", Guard::N, notAvailableYet},  // 15
     {"qs_elec-customizeCableTrayGroup", Guard::N, notAvailableYet},  // 16
     {"qs_elec-clearRoomList", Guard::D, clearRoomList},  // 17
-    {"qs_elec-resetAlign", Guard::D, notAvailableYet},  // 18
-    {"qs_elec-drawRoom", Guard::D, notAvailableYet},  // 19
-    {"qs_elec-findRoom", Guard::D, notAvailableYet},  // 20
-    {"qs_elec-redrawRoom", Guard::D, notAvailableYet},  // 21
+    {"qs_elec-resetAlign", Guard::D, resetAlign},  // 18
+    {"qs_elec-drawRoom", Guard::D, drawRoom},  // 19
+    {"qs_elec-findRoom", Guard::D, findRoom},  // 20
+    {"qs_elec-redrawRoom", Guard::D, redrawRoom},  // 21
     {"qs_elec-getLayer", Guard::D, getLayer},  // 22
-    {"qs_elec-getRoomRCR", Guard::D, notAvailableYet},  // 23
-    {"qs_elec-getRoomInfo", Guard::D, notAvailableYet},  // 24
-    {"qs_elec-updateRoomAttributes", Guard::D, notAvailableYet},  // 25
+    {"qs_elec-getRoomRCR", Guard::D, getRoomRCR},  // 23
+    {"qs_elec-getRoomInfo", Guard::D, getRoomInfo},  // 24
+    {"qs_elec-updateRoomAttributes", Guard::D, updateRoomAttributes},  // 25
     {"qs_elec-editOneLineLabels", Guard::D, notAvailableYet},  // 26
     {"qs_elec-customizeOneLineLabels", Guard::X, notAvailableYet},  // 27
     {"qs_elec-incrementCircuits", Guard::D, notAvailableYet},  // 28
-    {"qs_elec-insertRoomPoint", Guard::D, notAvailableYet},  // 29
-    {"qs_elec-removeRoomPoint", Guard::D, notAvailableYet},  // 30
-    {"qs_elec-updateRoomLabel", Guard::D, notAvailableYet},  // 31
-    {"qs_elec-drawLtgGroup", Guard::D, notAvailableYet},  // 32
-    {"qs_elec-findLtgGroup", Guard::D, notAvailableYet},  // 33
-    {"qs_elec-redrawLtgGroup", Guard::D, notAvailableYet},  // 34
-    {"qs_elec-insertLtgGroupPoint", Guard::D, notAvailableYet},  // 35
-    {"qs_elec-removeLtgGroupPoint", Guard::D, notAvailableYet},  // 36
-    {"qs_elec-updateLtgGroupLabel", Guard::D, notAvailableYet},  // 37
-    {"qs_elec-updateLtgGroupAttributes", Guard::D, notAvailableYet},  // 38
-    {"qs_elec-updateLtgGroupRoom", Guard::D, notAvailableYet},  // 39
-    {"qs_elec-room-updateDevicesInRoom", Guard::D, notAvailableYet},  // 40
-    {"qs_elec-room-toggleLeader", Guard::D, notAvailableYet},  // 41
-    {"qs_elec-ltgGroup-toggleLeader", Guard::D, notAvailableYet},  // 42
-    {"qs_elec-room-setLeaderLocation", Guard::N, notAvailableYet},  // 43
-    {"qs_elec-room-getPoints", Guard::N, notAvailableYet},  // 44
-    {"qs_elec-room-getLeaderPoints", Guard::N, notAvailableYet},  // 45
-    {"qs_elec-room-setPoints", Guard::N, notAvailableYet},  // 46
-    {"qs_elec-room-getArea", Guard::N, notAvailableYet},  // 47
-    {"qs_elec-room-updateIndex", Guard::N, notAvailableYet},  // 48
-    {"qs_elec-doPointbyPointCalcs", Guard::D, notAvailableYet},  // 49
+    {"qs_elec-insertRoomPoint", Guard::D, insertRoomPoint},  // 29
+    {"qs_elec-removeRoomPoint", Guard::D, removeRoomPoint},  // 30
+    {"qs_elec-updateRoomLabel", Guard::D, updateRoomLabel},  // 31
+    {"qs_elec-drawLtgGroup", Guard::D, drawLtgGroup},  // 32
+    {"qs_elec-findLtgGroup", Guard::D, findLtgGroup},  // 33
+    {"qs_elec-redrawLtgGroup", Guard::D, redrawLtgGroup},  // 34
+    {"qs_elec-insertLtgGroupPoint", Guard::D, insertLtgGroupPoint},  // 35
+    {"qs_elec-removeLtgGroupPoint", Guard::D, removeLtgGroupPoint},  // 36
+    {"qs_elec-updateLtgGroupLabel", Guard::D, updateLtgGroupLabel},  // 37
+    {"qs_elec-updateLtgGroupAttributes", Guard::D, updateLtgGroupAttributes},  // 38
+    {"qs_elec-updateLtgGroupRoom", Guard::D, updateLtgGroupRoom},  // 39
+    {"qs_elec-room-updateDevicesInRoom", Guard::D, roomUpdateDevicesInRoom},  // 40
+    {"qs_elec-room-toggleLeader", Guard::D, roomToggleLeader},  // 41
+    {"qs_elec-ltgGroup-toggleLeader", Guard::D, ltgGroupToggleLeader},  // 42
+    {"qs_elec-room-setLeaderLocation", Guard::N, roomSetLeaderLocation},  // 43
+    {"qs_elec-room-getPoints", Guard::N, roomGetPoints},  // 44
+    {"qs_elec-room-getLeaderPoints", Guard::N, roomGetLeaderPoints},  // 45
+    {"qs_elec-room-setPoints", Guard::N, roomSetPoints},  // 46
+    {"qs_elec-room-getArea", Guard::N, roomGetArea},  // 47
+    {"qs_elec-room-updateIndex", Guard::N, roomUpdateIndex},  // 48
+    {"qs_elec-doPointbyPointCalcs", Guard::D, doPointbyPointCalcs},  // 49
     {"qs_elec-doReflectionCalcs", Guard::D, notAvailableYet},  // 50
     {"qs_elec-doPrintPointList", Guard::D, notAvailableYet},  // 51
     {"qs_elec-doPrintPointLegendList", Guard::D, notAvailableYet},  // 52

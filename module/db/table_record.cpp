@@ -1,5 +1,6 @@
 #include "db/table_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -215,9 +216,10 @@ void TableRecord::setNullValue(int field) {
 bool TableRecord::save() {
   if (!db_) return false;
   SafeArray pairs;
+  const auto changed = std::count_if(flags_.begin(), flags_.end(), [](std::uint8_t f) { return (f & kChanged) != 0; });
+  pairs.reserve(2 * static_cast<std::size_t>(changed));
   for (std::size_t i = 0; i < flags_.size(); ++i) {
     if ((flags_[i] & kChanged) == 0) continue;
-    if (pairs.empty()) pairs.reserve(2 * (flags_.size() - i));
     pairs.push_back(Variant::string(table_->fields[i].name));
     pairs.push_back(value(static_cast<int>(i)));
   }

@@ -182,8 +182,16 @@ TEST_F(DbFixture, EraseAndUnerase) {
   dot->close();
   EXPECT_FALSE(kept.isErased());
 
-  TestDot loose;
-  EXPECT_EQ(loose.erase(), Acad::eNotInDatabase);
+  // An object erased before it is in a database (its record read from a
+  // file said so) enters the database erased.
+  auto* loose = new TestDot;
+  EXPECT_EQ(loose->erase(), Acad::eOk);
+  AcDbObjectId looseId;
+  ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  ASSERT_EQ(ms->appendAcDbEntity(looseId, loose), Acad::eOk);
+  ms->close();
+  loose->close();
+  EXPECT_TRUE(looseId.isErased());
 }
 
 // --- extended data ---------------------------------------------------------------------

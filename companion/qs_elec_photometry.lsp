@@ -1,0 +1,240 @@
+;;; Photometry: reading photometric files (IES LM-63) and lighting a room.
+;;; The module computes, luminaire by luminaire, the direct illuminance at a
+;;; list of calculation points (qs_elec-doPointbyPointCalcs); this layer
+;;; reads each luminaire's file itself, lays the points out over the room
+;;; and adds the luminaires up.
+
+;;; ---------------------------------------------------------------------------
+;;; Reading a photometric file.
+;;;
+;;; A file is: header and keyword lines ("[KEY] text", "[MORE]" continuing
+;;; the one before), a line "TILT=NONE", "TILT=INCLUDE" or "TILT=<file>",
+;;; with INCLUDE the lamp tilt data (geometry, count, angles, factors), then
+;;; the numbers: lamps, lumens per lamp, multiplier, vertical count,
+;;; horizontal count, photometric type, units type, width, length, height,
+;;; ballast factor, ballast-lamp factor, input watts, the vertical angles,
+;;; the horizontal angles and the candela values, one row of vertical
+;;; values per horizontal angle. The numbers run across line breaks in any
+;;; way; blanks, tabs and commas separate them.
+
+(setq *photometry-lastError* nil)
+
+;; Blank, tab, line feed, form feed, carriage return, comma and the
+;; non-breaking space (byte 160) that some files carry.
+(setq *photometry-separators* '(32 9 10 12 13 44 160))
+(setq *photometry-blanks* (strcat " " (chr 9) (chr 13) (chr 160)))
+
+;; Why the last read failed, or nil.
+(defun photometry-lastError () *photometry-lastError*)
+
+(defun photometry-fail (path why)
+  (setq *photometry-lastError* (strcat path ": " why))
+  nil)
+
+;; The words of a line.
+(defun photometry-tokens (line / words word)
+  (foreach c (vl-string->list line)
+    (if (member c *photometry-separators*)
+      (if word
+        (setq words (cons (vl-list->string (reverse word)) words)
+              word nil))
+      (setq word (cons c word))))
+  (if word (setq words (cons (vl-list->string (reverse word)) words)))
+  (reverse words))
+
+;; The first COUNT elements of ITEMS.
+(defun photometry-head (items count / out)
+  (repeat count
+    (setq out (cons (car items) out)
+          items (cdr items)))
+  (reverse out))
+
+;; ITEMS without its first COUNT elements.
+(defun photometry-drop (count items)
+  (repeat count (setq items (cdr items)))
+  items)
+
+;; Lists of COUNT elements each.
+(defun photometry-rows (items count / rows)
+  (while items
+    (setq rows (cons (photometry-head items count) rows)
+          items (photometry-drop count items)))
+  (reverse rows))
+
+;; A count from the file: a whole number of at least 1, else nil.
+(defun photometry-count (value)
+  (if (and value (= value (fix value)) (>= value 1)) (fix value)))
+
+;; The photometric data of the file at PATH as an association list, or nil
+;; (the reason in (photometry-lastError)). Keys: "FILE", "HEADER" (lines
+;; before the keywords), "KEYWORDS" (("KEY" . "text") ...), "TILT" ("NONE",
+;; "INCLUDE" or a file name), with INCLUDE "TILT-GEOMETRY", "TILT-ANGLES" and
+;; "TILT-FACTORS"; "LAMPS", "LUMENS", "MULTIPLIER", "VERTICAL-COUNT",
+;; "HORIZONTAL-COUNT", "PHOTOMETRIC-TYPE", "UNITS-TYPE", "WIDTH", "LENGTH",
+;; "HEIGHT", "BALLAST-FACTOR", "BALLAST-LAMP-FACTOR", "WATTS", "VERTICAL",
+;; "HORIZONTAL" (angle lists) and "CANDELA" (one list per horizontal angle).
+(defun photometry-readIES (path / f line text header keywords key tilt numbers bad value
+                           result tiltData counts nv nh needed)
+  (setq *photometry-lastError* nil)
+  (cond
+    ((not (setq f (open path "r"))) (photometry-fail path "cannot be opened"))
+    (T
+     ;; Header and keyword lines, up to the TILT line.
+     (while (and (not tilt) (setq line (read-line f)))
+       (setq text (vl-string-trim *photometry-blanks* line))
+       (cond
+         ((= (strcase (substr text 1 5)) "TILT=")
+          (setq tilt (vl-string-trim *photometry-blanks* (substr text 6))))
+         ((and (= (substr text 1 1) "[") (vl-string-search "]" text))
+          (setq key (strcase (substr text 2 (1- (vl-string-search "]" text))))
+                value (vl-string-trim *photometry-blanks* (substr text (+ 2 (vl-string-search "]" text)))))
+          (if (and (= key "MORE") keywords)
+            (setq keywords (cons (cons (car (car keywords)) (strcat (cdr (car keywords)) " " value))
+                                 (cdr keywords)))
+            (setq keywords (cons (cons key value) keywords))))
+         ((/= text "") (setq header (cons text header)))))
+     ;; Every number after it.
+     (if tilt
+       (while (setq line (read-line f))
+         (foreach word (photometry-tokens line)
+           (if (setq value (distof word 2))
+             (setq numbers (cons value numbers))
+             (if (not bad) (setq bad word))))))
+     (close f)
+     (setq numbers (reverse numbers))
+     (cond
+       ((not tilt) (photometry-fail path "no TILT= line"))
+       (bad (photometry-fail path (strcat "not a number: " bad)))
+       (T
+        (if (= (strcase tilt) "INCLUDE")
+          (progn
+            (setq counts (photometry-count (cadr numbers)))
+            (if (and counts (>= (length numbers) (+ 2 (* 2 counts))))
+              (setq tiltData (list (cons "TILT-GEOMETRY" (fix (car numbers)))
+                                   (cons "TILT-ANGLES" (photometry-head (cddr numbers) counts))
+                                   (cons "TILT-FACTORS"
+                                         (photometry-head (photometry-drop (+ 2 counts) numbers) counts)))
+                    numbers (photometry-drop (+ 2 (* 2 counts)) numbers))
+              (setq bad "incomplete lamp tilt data"))))
+        (setq nv (photometry-count (nth 3 numbers))
+              nh (photometry-count (nth 4 numbers)))
+        (cond
+          (bad (photometry-fail path bad))
+          ((< (length numbers) 13) (photometry-fail path "the lamp and ballast lines are incomplete"))
+          ((not (and nv nh)) (photometry-fail path "the angle counts are not whole numbers of at least 1"))
+          ((/= (length numbers) (setq needed (+ 13 nv nh (* nv nh))))
+           (photometry-fail path (strcat (itoa (length numbers)) " numbers where the counts call for "
+                                         (itoa needed))))
+          (T
+           (setq result
+                  (list (cons "FILE" path)
+                        (cons "HEADER" (reverse header))
+                        (cons "KEYWORDS" (reverse keywords))
+                        (cons "TILT" tilt)))
+           (setq result
+                  (append result tiltData
+                          (mapcar 'cons
+                                  '("LAMPS" "LUMENS" "MULTIPLIER" "VERTICAL-COUNT" "HORIZONTAL-COUNT"
+                                    "PHOTOMETRIC-TYPE" "UNITS-TYPE" "WIDTH" "LENGTH" "HEIGHT"
+                                    "BALLAST-FACTOR" "BALLAST-LAMP-FACTOR" "WATTS")
+                                  (list (fix (nth 0 numbers)) (nth 1 numbers) (nth 2 numbers) nv nh
+                                        (fix (nth 5 numbers)) (fix (nth 6 numbers)) (nth 7 numbers)
+                                        (nth 8 numbers) (nth 9 numbers) (nth 10 numbers) (nth 11 numbers)
+                                        (nth 12 numbers)))))
+           (setq numbers (photometry-drop 13 numbers))
+           (append result
+                   (list (cons "VERTICAL" (photometry-head numbers nv))
+                         (cons "HORIZONTAL" (photometry-head (photometry-drop nv numbers) nh))
+                         (cons "CANDELA" (photometry-rows (photometry-drop (+ nv nh) numbers) nv)))))))))))
+
+;; A value of read photometric data.
+(defun photometry-get (data key) (cdr (assoc key data)))
+
+;;; ---------------------------------------------------------------------------
+;;; Lighting a room.
+;;;
+;;; A fixture is a list (position rotation data [tilt1 [tilt2]]): its
+;;; position (x, y in drawing units, z the mounting height in inches), its
+;;; rotation in radians, the data photometry-readIES returned, and its tilts
+;;; in degrees. The candela values count with the file's multiplier and its
+;;; ballast and ballast-lamp factors.
+
+;; The direct illuminance of one fixture at the points, through the module:
+;; ((point . foot-candles) ...), or nil when the module refused the call.
+(defun photometry-fixtureIlluminance (fixture points / data)
+  (setq data (nth 2 fixture))
+  (qs_elec-doPointbyPointCalcs
+    "ROOM" "" (car fixture) (float (cadr fixture))
+    (float (if (nth 3 fixture) (nth 3 fixture) 0.0)) (float (if (nth 4 fixture) (nth 4 fixture) 0.0))
+    (* (photometry-get data "BALLAST-FACTOR") (photometry-get data "BALLAST-LAMP-FACTOR")) 1.0
+    0.0 0.0 0.0 0.0 "" nil nil points
+    (photometry-get data "PHOTOMETRIC-TYPE") (photometry-get data "MULTIPLIER")
+    (photometry-get data "VERTICAL-COUNT") (photometry-get data "HORIZONTAL-COUNT")
+    (photometry-get data "VERTICAL") (photometry-get data "HORIZONTAL")
+    (apply 'append (photometry-get data "CANDELA"))))
+
+;; Whether the 2-D point lies inside the outline (a list of 2-D points, the
+;; last joined to the first): a ray to the right crosses it an odd number of
+;; times.
+(defun photometry-insideOutline (pt outline / x y inside previous xi yi xj yj)
+  (setq x (float (car pt))
+        y (float (cadr pt))
+        previous (last outline))
+  (foreach p outline
+    (setq xi (float (car p)) yi (float (cadr p))
+          xj (float (car previous)) yj (float (cadr previous)))
+    (if (and (not (eq (> yi y) (> yj y)))
+             (< x (+ xi (/ (* (- xj xi) (- y yi)) (- yj yi)))))
+      (setq inside (not inside)))
+    (setq previous p))
+  inside)
+
+;; The calculation points of a room: a square grid of the spacing (drawing
+;; units) whose cells fill the outline's extent, one point at the middle of
+;; each cell that lies inside the outline, at the work-plane height (inches).
+(defun photometry-roomGrid (outline spacing height / xs ys minX minY maxX maxY x y points)
+  (setq xs (mapcar 'car outline)
+        ys (mapcar 'cadr outline)
+        minX (apply 'min xs) maxX (apply 'max xs)
+        minY (apply 'min ys) maxY (apply 'max ys)
+        y (+ minY (/ spacing 2.0)))
+  (while (< y maxY)
+    (setq x (+ minX (/ spacing 2.0)))
+    (while (< x maxX)
+      (if (photometry-insideOutline (list x y) outline)
+        (setq points (cons (list x y (float height)) points)))
+      (setq x (+ x spacing)))
+    (setq y (+ y spacing)))
+  (reverse points))
+
+;; The room's illuminance: the grid points with the sum of every fixture's
+;; direct illuminance, and the average, maximum and minimum over them, and
+;; the uniformity (average / minimum, nil when the minimum is 0):
+;; (("POINTS" (point . fc) ...) ("AVERAGE" . fc) ("MAXIMUM" . fc)
+;;  ("MINIMUM" . fc) ("UNIFORMITY" . ratio)). nil when the spacing is not
+;; positive, no grid point falls inside the outline or the module refuses a
+;; fixture (the reason in (photometry-lastError)).
+(defun photometry-calculateRoom (outline fixtures spacing height / points totals result n average)
+  (setq *photometry-lastError* nil)
+  (cond
+    ((not (and (numberp spacing) (> spacing 0))) (photometry-fail "room" "the spacing must be positive"))
+    ((not (setq points (photometry-roomGrid outline spacing height)))
+     (photometry-fail "room" "no calculation point lies inside the outline"))
+    (T
+     (setq totals (mapcar '(lambda (p) 0.0) points)
+           n 0)
+     (foreach f fixtures
+       (setq n (1+ n))
+       (if (setq result (photometry-fixtureIlluminance f points))
+         (setq totals (mapcar '+ totals (mapcar 'cdr result)))
+         (setq *photometry-lastError* (strcat "room: fixture " (itoa n) " was refused"))))
+     (if (not *photometry-lastError*)
+       (progn
+         (setq average (/ (apply '+ totals) (length totals)))
+         (list (cons "POINTS" (mapcar 'cons points totals))
+               (cons "AVERAGE" average)
+               (cons "MAXIMUM" (apply 'max totals))
+               (cons "MINIMUM" (apply 'min totals))
+               (cons "UNIFORMITY" (if (> (apply 'min totals) 0.0) (/ average (apply 'min totals))))))))))
+
+(princ)

@@ -1,0 +1,359 @@
+#include "rooms/room_lisp.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/doc_state.h"
+#include "core/drawing_utils.h"
+#include "core/layer_utils.h"
+#include "core/lisp_framework.h"
+#include "db/project_connection.h"
+#include "db/table_records.h"
+#include "rooms/outline_lisp_support.h"
+#include "rooms/room_entity.h"
+#include "rooms/outline_jig.h"
+
+namespace qs::elec {
+
+namespace {
+
+constexpr const char* kRoomDxfName = "QS_ELECROOM";
+constexpr const char* kUpdateLocked = "\nCannot update room. Layer is locked.";
+constexpr const char* kMoreThanOne = "\nMore than one room selected.\nSpecify point inside room desired:";
+
+constexpr OutlineStyleKeys kRoomStyleKeys{
+    "ROOM LABELS",
+    "ROOM OUTLINES",
+    "ROOM LABELS",
+    "ROOM LEADER",
+    "\nCould not find ROOM LABELS text style.",
+    "\nCould not find ROOM OUTLINES layer definition.",
+    "\nCould not find ROOM LABELS layer definition.",
+    "\nCould not find ROOM LEADER layer definition.",
+};
+
+using OpenRoom = OpenOutline<elecRoom>;
+
+// A handler's status from an open: nil (status ok) after a locked layer.
+int handlerStatus(int openStatus) { return openStatus == OpenRoom::kLocked ? kStatusOk : openStatus; }
+
+elecPerProjectData* currentElecProject() {
+  qsApp* app = application();
+  elecPerDocData* doc = app != nullptr ? app->currentElecDocData() : nullptr;
+  return doc != nullptr ? doc->elecProject() : nullptr;
+}
+
+}  // namespace
+
+int drawRoom() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  std::int32_t index = 0;
+  if (!readInt(c, index)) {
+    acutPrintf("%s", "\nArgument was not an integer.");
+    return kStatusWrongType;
+  }
+  std::string arrowBlock;
+  double arrowScale = 0.0;
+  if (!readString(c, arrowBlock) || !readReal(c, arrowScale)) return kStatusWrongType;
+  OutlineStyle style;
+  if (!lookUpOutlineStyle(kRoomStyleKeys, style)) return kStatusOk;
+
+  elecRoomJig jig(index);
+  applyOutlineStyle(jig.room(), style, arrowBlock, arrowScale);
+  if (jig.run(c)) acedRetT();
+  return kStatusOk;
+}
+
+int redrawRoom() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  std::int32_t index = 0;
+  std::string arrowBlock;
+  double arrowScale = 0.0;
+  AcGePoint3d location;
+  if (!readInt(c, index) || !readString(c, arrowBlock) || !readReal(c, arrowScale) || !readPoint(c, location)) {
+    return kStatusWrongType;
+  }
+  OutlineStyle style;
+  if (!lookUpOutlineStyle(kRoomStyleKeys, style)) return kStatusOk;
+
+  auto* room = new elecRoom;
+  room->setRoomIndex(index);
+  applyOutlineStyle(*room, style, arrowBlock, arrowScale);
+  room->setLabelLocation(AcGePoint2d(location.x, location.y));
+  room->updateLabel(c);
+  AcDbObjectId id;
+  if (!appendToModelSpace(room, id)) {
+    delete room;
+    return kStatusOk;
+  }
+  returnEntity(id);
+  room->close();
+  return kStatusOk;
+}
+
+int findRoom() { return findOutline<elecRoom>(); }
+
+int insertRoomPoint() {
+  acedRetNil();
+  ads_point p1;
+  ads_point p2;
+  if (acedGetPoint(nullptr, "\nFirst fence point crossing wall:", p1) != RTNORM) return kStatusOk;
+  if (acedGetPoint(p1, "\nSecond fence point:", p2) != RTNORM) return kStatusOk;
+
+  resbuf* fence = acutBuildList(RTPOINT, p1, RTPOINT, p2, 0);
+  OutlineSelection selection;
+  const bool any = selection.select("_F", fence, nullptr, kRoomDxfName);
+  acutRelRb(fence);
+  if (!any) return kStatusOk;
+  const bool single = selection.ids().size() == 1;
+  const AcDbObjectId target = chooseOutline<elecRoom>(selection, kMoreThanOne);
+  if (target.isNull()) return kStatusOk;
+  if (single) returnEntity(target);
+
+  elecRoom* room = nullptr;
+  if (acdbOpenObject(room, target, AcDb::kForWrite) != Acad::eOk) return kStatusOk;
+  const AcGePoint3d w1 = ucsToWorld(p1);
+  const AcGePoint3d w2 = ucsToWorld(p2);
+  const AcGeLineSeg2d fence2d(AcGePoint2d(w1.x, w1.y), AcGePoint2d(w2.x, w2.y));
+  const std::vector<AcGePoint2d> outline = room->boundary();
+  AcGePoint2d crossing;
+  if (const int edge = firstCrossedEdge(outline, fence2d, crossing); edge >= 0) {
+    room->insertVertex(edge + 1, crossing);
+  } else if (!outline.empty() && fence2d.intersectWith(AcGeLineSeg2d(outline.front(), outline.back()), crossing)) {
+    room->appendVertex(crossing);
+  }
+  room->close();
+  return kStatusOk;
+}
+
+int removeRoomPoint() {
+  acedRetNil();
+  ads_point p1;
+  ads_point p2;
+  if (acedGetPoint(nullptr, "\nFirst crossing point around room vertex to remove:", p1) != RTNORM) return kStatusOk;
+  if (acedGetCorner(p1, "\nSecond crossing point:", p2) != RTNORM) return kStatusOk;
+
+  OutlineSelection selection;
+  if (!selection.select("_C", p1, p2, kRoomDxfName)) return kStatusOk;
+  const bool single = selection.ids().size() == 1;
+  const AcDbObjectId target = chooseOutline<elecRoom>(selection, kMoreThanOne);
+  if (target.isNull()) return kStatusOk;
+  if (single) returnEntity(target);
+
+  elecRoom* room = nullptr;
+  if (acdbOpenObject(room, target, AcDb::kForWrite) != Acad::eOk) return kStatusOk;
+  const AcGePoint3d w1 = ucsToWorld(p1);
+  const AcGePoint3d w2 = ucsToWorld(p2);
+  if (const int vertex = firstVertexInBox(room->boundary(), w1, w2); vertex >= 0) room->removeVertex(vertex);
+  room->close();
+  return kStatusOk;
+}
+
+int getRoomInfo() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  std::int32_t index = 0;
+  if (!readInt(c, index)) return kStatusWrongType;
+  elecPerProjectData* project = currentElecProject();
+  RoomLRecord* rooms = project != nullptr ? project->cachedRoomL() : nullptr;
+  if (rooms == nullptr || !rooms->loadByIndex(index)) return kStatusOk;
+  // The association list carries the computed lighting figures of the
+  // room, which come from its lighting summary. No room has one until the
+  // reflection calculations are built, so the answer is nil.
+  return kStatusOk;
+}
+
+int getRoomRCR() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  std::int32_t index = 0;
+  if (!readInt(c, index)) return kStatusWrongType;
+  elecPerProjectData* project = currentElecProject();
+  RoomLRecord* rooms = project != nullptr ? project->cachedRoomL() : nullptr;
+  if (rooms == nullptr || !rooms->loadByIndex(index)) return kStatusOk;
+  double height = 0.0;
+  if (c != nullptr) {
+    if (!readReal(c, height)) return kStatusWrongType;
+  } else if (!rooms->getDCeilingHeight(height)) {
+    FloorRecord* floors = project->cachedFloor();
+    if (floors == nullptr || !floors->loadByIndex(rooms->getIxFloor())) return kStatusOk;
+    height = floors->getDCeilingHeight();
+  }
+  double workspace = 0.0;
+  rooms->getDWorkspaceHeight(workspace);
+  const double area = rooms->getDArea();
+  // A room without area has no cavity ratio; dividing would hand LISP an
+  // infinity.
+  if (!(area > 0.0)) return kStatusOk;
+  acedRetReal(2.5 * (height - workspace) * rooms->getDPerimeter() / (area * 144.0));
+  return kStatusOk;
+}
+
+int updateRoomAttributes() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenRoom room;
+  if (const int s = room.openForHandler(c, AcDb::kForWrite, kUpdateLocked); s != kStatusOk) return handlerStatus(s);
+  std::string arrowBlock;
+  double arrowScale = 0.0;
+  if (!readString(c, arrowBlock) || !readReal(c, arrowScale)) return kStatusWrongType;
+  OutlineStyle style;
+  if (!lookUpOutlineStyle(kRoomStyleKeys, style)) return kStatusOk;
+  applyOutlineStyle(*room, style, arrowBlock, arrowScale);
+  acedRetT();
+  return kStatusOk;
+}
+
+int updateRoomLabel() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenRoom room;
+  if (const int s = room.openForHandler(c, AcDb::kForWrite, kUpdateLocked); s != kStatusOk) return handlerStatus(s);
+  room->updateLabel(c);
+  acedRetT();
+  return kStatusOk;
+}
+
+int roomUpdateDevicesInRoom() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenRoom room;
+  if (const int s = room.openForHandler(c, AcDb::kForRead, kUpdateLocked); s != kStatusOk) return handlerStatus(s);
+  room->linkDevices();
+  acedRetT();
+  return kStatusOk;
+}
+
+int roomToggleLeader() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenRoom room;
+  if (const int s = room.openForHandler(c, AcDb::kForWrite, "\nCannot toggle room leader. Layer is locked.");
+      s != kStatusOk) {
+    return handlerStatus(s);
+  }
+  room->toggleLeader();
+  acedRetT();
+  return kStatusOk;
+}
+
+int roomSetLeaderLocation() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenRoom room;
+  if (const int s = room.openForHandler(c, AcDb::kForWrite, "\nCannot set room leader location. Layer is locked.");
+      s != kStatusOk) {
+    return handlerStatus(s);
+  }
+  bool show = false;
+  if (!readBool(c, show)) return kStatusWrongType;
+  room->showLeader(show);
+  if (!show) return kStatusOk;
+  AcGePoint3d end;
+  AcGePoint3d kink;
+  if (!readPoint(c, end) || !readPoint(c, kink)) return kStatusWrongType;
+  room->setLeaderLocation(end, kink);
+  acedRetT();
+  return kStatusOk;
+}
+
+int roomGetPoints() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenRoom room;
+  if (room.open(c, AcDb::kForRead) != Acad::eOk) return kStatusOk;
+  if (room->boundary().empty()) return kStatusOk;
+  ResultList list;
+  list.beginList();
+  for (const AcGePoint2d& p : room->boundary()) list.addValue(p);
+  list.finishList();
+  return kStatusOk;
+}
+
+int roomSetPoints() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenRoom room;
+  if (const int s = room.openForHandler(c, AcDb::kForWrite, nullptr); s != kStatusOk) return handlerStatus(s);
+  room->setBoundary({});
+  enterList(c);
+  while (c != nullptr) {
+    AcGePoint2d p;
+    if (!readPoint2d(c, p)) {
+      // A list end closes the point list; anything else is not a point.
+      if (c->restype == RTLE) {
+        c = c->rbnext;
+        continue;
+      }
+      return kStatusWrongType;
+    }
+    room->appendVertex(p);
+    if (c != nullptr && c->restype == RTLE) c = c->rbnext;
+  }
+  return kStatusOk;
+}
+
+int roomGetLeaderPoints() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenRoom room;
+  if (room.open(c, AcDb::kForRead) != Acad::eOk) return kStatusOk;
+  const AcGePoint3d grip = room->labelGripPoint();
+  ResultList list;
+  list.beginList();
+  list.addValue(AcGePoint2d(grip.x, grip.y));
+  if (room->leaderShown()) {
+    AcGePoint3d attachment;
+    AcGePoint3d kink;
+    AcGePoint3d end;
+    room->getLeaderPoints(attachment, kink, end);
+    list.addValue(AcGePoint2d(end.x, end.y));
+    list.addValue(AcGePoint2d(kink.x, kink.y));
+  } else {
+    list.addValue(false);
+    list.addValue(false);
+  }
+  list.finishList();
+  return kStatusOk;
+}
+
+int roomGetArea() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenRoom room;
+  if (room.open(c, AcDb::kForRead) != Acad::eOk) return kStatusOk;
+  double area = 0.0;
+  if (room->area(area)) acedRetReal(area);
+  return kStatusOk;
+}
+
+int roomUpdateIndex() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenRoom room;
+  if (const int s = room.openForHandler(c, AcDb::kForWrite, nullptr); s != kStatusOk) return handlerStatus(s);
+  std::int32_t index = 0;
+  if (!readInt(c, index)) return kStatusWrongType;
+  room->setRoomIndex(index);
+  return kStatusOk;
+}
+
+}  // namespace qs::elec
