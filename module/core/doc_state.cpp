@@ -18,6 +18,12 @@ std::unique_ptr<qsApp>& appSlot() {
 }  // namespace
 
 qsApp* application() { return appSlot().get(); }
+
+elecPerProjectData* currentElecProject() {
+  qsApp* app = application();
+  elecPerDocData* doc = app != nullptr ? app->currentElecDocData() : nullptr;
+  return doc != nullptr ? doc->elecProject() : nullptr;
+}
 void createApplication() { appSlot() = std::make_unique<qsApp>(); }
 void destroyApplication() { appSlot().reset(); }
 

@@ -107,6 +107,9 @@ class qsApp {
 // The process-wide application object: alive between the module's init and
 // unload messages.
 qsApp* application();
+// The electrical project of the current drawing (its connection and cached
+// records), or null without one.
+elecPerProjectData* currentElecProject();
 void createApplication();
 void destroyApplication();
 

@@ -40,6 +40,26 @@ bool appendToModelSpace(AcDbEntity* entity, AcDbObjectId& id) {
   return appended;
 }
 
+std::vector<AcDbObjectId> modelSpaceIds(AcDbDatabase* db, const AcRxClass* cls) {
+  if (db == nullptr) db = acdbHostApplicationServices()->workingDatabase();
+  AcDbBlockTable* table = nullptr;
+  if (db == nullptr || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return {};
+  AcDbSymbolTableRecord* record = nullptr;
+  const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, record, AcDb::kForRead);
+  table->close();
+  if (es != Acad::eOk) return {};
+  std::vector<AcDbObjectId> ids;
+  if (const auto* space = AcDbBlockTableRecord::cast(record)) {
+    for (const AcDbObjectId& id : space->entityIds()) {
+      if (id.isErased()) continue;
+      const AcRxClass* type = id.objectClass();
+      if (cls == nullptr || (type != nullptr && type->isDerivedFrom(cls))) ids.push_back(id);
+    }
+  }
+  record->close();
+  return ids;
+}
+
 bool appendToModelSpaceAndClose(AcDbEntity* entity, AcDbObjectId& id) {
   if (!appendToModelSpace(entity, id)) return false;
   entity->close();

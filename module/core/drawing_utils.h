@@ -4,12 +4,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "db/db_entity.h"
 
 namespace qs::elec {
 
 class qsPerDocData;
+
+// The entities of db's model space (the working drawing's when null), in
+// drawing order, erased ones left out; with a class, only those of it or derived from it.
+std::vector<AcDbObjectId> modelSpaceIds(AcDbDatabase* db = nullptr, const AcRxClass* cls = nullptr);
 
 // Appends a new entity to the model space of the working drawing and gives
 // its id. The entity stays open for write; the caller closes it. When the

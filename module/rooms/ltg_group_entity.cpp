@@ -18,21 +18,14 @@ using qs::elec::LtgGroupBoundaryRecord;
 using qs::elec::LtgGroupRecord;
 using qs::elec::ProjectFrame;
 
-// The connected project of the current drawing, or null.
-elecPerProjectData* currentProject() {
-  qs::elec::qsApp* app = qs::elec::application();
-  qs::elec::elecPerDocData* doc = app != nullptr ? app->currentElecDocData() : nullptr;
-  return doc != nullptr ? doc->elecProject() : nullptr;
-}
-
 // The drawing's lighting-group tables: present while the project is connected.
 LtgGroupRecord* groupTable() {
-  elecPerProjectData* project = currentProject();
+  elecPerProjectData* project = qs::elec::currentElecProject();
   return project != nullptr ? project->cachedLtgGroup() : nullptr;
 }
 
 LtgGroupBoundaryRecord* boundaryTable() {
-  elecPerProjectData* project = currentProject();
+  elecPerProjectData* project = qs::elec::currentElecProject();
   return project != nullptr ? project->cachedLtgGroupBoundary() : nullptr;
 }
 
@@ -47,26 +40,6 @@ void executeQuietly(qs::com::IProjectDatabase* db, const std::string& sql) {
 // Saves a row; a failed write is not reported either.
 void saveQuietly(qs::elec::TableRecord& record) {
   if (!record.save()) qs::elec::recordDatabaseError(record.database());
-}
-
-// The entities of db's model space, in drawing order, of class T.
-template <class T>
-std::vector<AcDbObjectId> modelSpaceEntities(AcDbDatabase* db) {
-  AcDbBlockTable* table = nullptr;
-  if (db == nullptr || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return {};
-  AcDbSymbolTableRecord* record = nullptr;
-  const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, record, AcDb::kForRead);
-  table->close();
-  if (es != Acad::eOk) return {};
-  std::vector<AcDbObjectId> ids;
-  if (const auto* space = AcDbBlockTableRecord::cast(record)) {
-    for (const AcDbObjectId& id : space->entityIds()) {
-      const AcRxClass* type = id.objectClass();
-      if (type != nullptr && type->isDerivedFrom(T::desc())) ids.push_back(id);
-    }
-  }
-  record->close();
-  return ids;
 }
 
 // --- the label ----------------------------------------------------------------------------
@@ -117,15 +90,12 @@ const LabelField kLabelFields[] = {
        return g.getDLength(length) && g.getDHeight(height) &&
               squareFeet(length * height / kSquareInchesPerSquareFoot, out);
      }},
-    {"Length", [](const LtgGroupRecord& g, std::string& out) { return feetInches(&LtgGroupRecord::getDLength, g, out); }},
+    {"Length",
+     [](const LtgGroupRecord& g, std::string& out) { return feetInches(&LtgGroupRecord::getDLength, g, out); }},
     {"Mounting Height",
-     [](const LtgGroupRecord& g, std::string& out) {
-       return feetInches(&LtgGroupRecord::getDMountingHeight, g, out);
-     }},
+     [](const LtgGroupRecord& g, std::string& out) { return feetInches(&LtgGroupRecord::getDMountingHeight, g, out); }},
     {"Throw Distance",
-     [](const LtgGroupRecord& g, std::string& out) {
-       return feetInches(&LtgGroupRecord::getDThrowDistance, g, out);
-     }},
+     [](const LtgGroupRecord& g, std::string& out) { return feetInches(&LtgGroupRecord::getDThrowDistance, g, out); }},
     {"LPD",
      [](const LtgGroupRecord& g, std::string& out) {
        double v = 0.0;
@@ -300,7 +270,7 @@ void ltgGroup::assignRoom() const {
   const std::vector<AcGePoint2d>& points = boundary();
   bool found = false;
   std::int32_t room = 0;
-  for (const AcDbObjectId& id : modelSpaceEntities<elecRoom>(drawingDatabase())) {
+  for (const AcDbObjectId& id : qs::elec::modelSpaceIds(drawingDatabase(), elecRoom::desc())) {
     elecRoom* candidate = nullptr;
     if (acdbOpenObject(candidate, id, AcDb::kForRead) != Acad::eOk) continue;
     for (const AcGePoint2d& p : points) {
@@ -325,7 +295,7 @@ void ltgGroup::assignRoom() const {
 }
 
 void ltgGroup::reloadModelSpace(AcDbDatabase* db) {
-  for (const AcDbObjectId& id : modelSpaceEntities<ltgGroup>(db)) {
+  for (const AcDbObjectId& id : qs::elec::modelSpaceIds(db, ltgGroup::desc())) {
     ltgGroup* group = nullptr;
     if (acdbOpenObject(group, id, AcDb::kForWrite) != Acad::eOk) continue;
     group->reloadFromDatabase();

@@ -28,14 +28,9 @@ constexpr OutlineStyleKeys kGroupStyleKeys{
     "\nCould not find LIGHTING GROUP LEADER layer definition.",
 };
 
-using OpenGroup = OpenOutline<ltgGroup>;
-
-// Groups have no locked-layer message: every failed open is bad data.
-int openGroup(OpenGroup& group, const resbuf*& c) { return group.openForHandler(c, AcDb::kForWrite, nullptr); }
-
 // Whether model space already holds a lighting group with this index.
 bool groupDrawn(std::int32_t index) {
-  for (const AcDbObjectId& id : modelSpaceIds()) {
+  for (const AcDbObjectId& id : modelSpaceIds(nullptr, ltgGroup::desc())) {
     ltgGroup* group = nullptr;
     if (acdbOpenObject(group, id, AcDb::kForRead) != Acad::eOk) continue;
     const bool same = group->groupIndex() == index;
@@ -144,54 +139,44 @@ int removeLtgGroupPoint() {
   return kStatusOk;
 }
 
+// Lighting groups have no locked-layer message: every failed open is bad
+// data.
 int updateLtgGroupLabel() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenGroup group;
-  if (const int s = openGroup(group, c); s != kStatusOk) return s;
-  group->updateLabel(c);
-  acedRetT();
-  return kStatusOk;
+  return withOpenOutline<ltgGroup>(AcDb::kForWrite, nullptr, [](ltgGroup& group, const resbuf*& c) {
+    group.updateLabel(c);
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int updateLtgGroupAttributes() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenGroup group;
-  if (const int s = openGroup(group, c); s != kStatusOk) return s;
-  std::string arrowBlock;
-  double arrowScale = 0.0;
-  if (!readString(c, arrowBlock) || !readReal(c, arrowScale)) return kStatusWrongType;
-  OutlineStyle style;
-  if (!lookUpOutlineStyle(kGroupStyleKeys, style)) return kStatusOk;
-  applyOutlineStyle(*group, style, arrowBlock, arrowScale);
-  acedRetT();
-  return kStatusOk;
+  return withOpenOutline<ltgGroup>(AcDb::kForWrite, nullptr, [](ltgGroup& group, const resbuf*& c) {
+    std::string arrowBlock;
+    double arrowScale = 0.0;
+    if (!readString(c, arrowBlock) || !readReal(c, arrowScale)) return kStatusWrongType;
+    OutlineStyle style;
+    if (!lookUpOutlineStyle(kGroupStyleKeys, style)) return kStatusOk;
+    applyOutlineStyle(group, style, arrowBlock, arrowScale);
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int updateLtgGroupRoom() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenGroup group;
-  if (const int s = openGroup(group, c); s != kStatusOk) return s;
-  group->assignRoom();
-  acedRetT();
-  return kStatusOk;
+  return withOpenOutline<ltgGroup>(AcDb::kForWrite, nullptr, [](ltgGroup& group, const resbuf*&) {
+    group.assignRoom();
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int ltgGroupToggleLeader() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenGroup group;
-  if (const int s = openGroup(group, c); s != kStatusOk) return s;
-  group->toggleLeader();
-  group->writeGeometryToDatabase();
-  acedRetT();
-  return kStatusOk;
+  // Toggling writes the group's geometry back to its rows.
+  return withOpenOutline<ltgGroup>(AcDb::kForWrite, nullptr, [](ltgGroup& group, const resbuf*&) {
+    group.toggleLeader();
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int resetAlign() {
@@ -200,7 +185,7 @@ int resetAlign() {
   qsPerDocData* doc = app != nullptr ? app->currentDocData() : nullptr;
   if (doc == nullptr) return kStatusOk;
   doc->findAlignmentPoint();
-  for (const AcDbObjectId& id : modelSpaceIds()) {
+  for (const AcDbObjectId& id : modelSpaceIds(nullptr, ltgGroup::desc())) {
     ltgGroup* group = nullptr;
     if (acdbOpenObject(group, id, AcDb::kForWrite) != Acad::eOk) continue;
     group->writeGeometryToDatabase();

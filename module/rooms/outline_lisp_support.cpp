@@ -36,20 +36,6 @@ void applyOutlineStyle(LabelledOutline& entity, const OutlineStyle& style, const
   entity.setLeaderArrow(arrowBlock, arrowScale);
 }
 
-std::vector<AcDbObjectId> modelSpaceIds() {
-  std::vector<AcDbObjectId> ids;
-  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-  AcDbBlockTable* table = nullptr;
-  if (db == nullptr || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return ids;
-  AcDbSymbolTableRecord* rec = nullptr;
-  const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, rec, AcDb::kForRead);
-  table->close();
-  if (es != Acad::eOk) return ids;
-  if (auto* space = AcDbBlockTableRecord::cast(rec)) ids = space->entityIds();
-  rec->close();
-  return ids;
-}
-
 AcGePoint3d ucsToWorld(const ads_point p) {
   resbuf from;
   resbuf to;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/drawing_utils.h"
 #include "core/lisp_framework.h"
 #include "rooms/labelled_outline.h"
 
@@ -38,7 +39,6 @@ bool lookUpOutlineStyle(const OutlineStyleKeys& keys, OutlineStyle& style);
 void applyOutlineStyle(LabelledOutline& entity, const OutlineStyle& style, const std::string& arrowBlock,
                        double arrowScale);
 
-std::vector<AcDbObjectId> modelSpaceIds();
 // A point typed in the current UCS, in world coordinates.
 AcGePoint3d ucsToWorld(const ads_point p);
 
@@ -81,6 +81,22 @@ class OpenOutline {
  private:
   T* entity_ = nullptr;
 };
+
+// The usual shell of a handler that works on one entity: nil first, the
+// entity named by the first argument opened in MODE (see openForHandler;
+// a locked layer answers nil), then BODY(entity, cursor) with the cursor on
+// the next argument; BODY's status is the handler's.
+template <class T, class Body>
+int withOpenOutline(AcDb::OpenMode mode, const char* lockedMessage, Body&& body) {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  OpenOutline<T> entity;
+  if (const int s = entity.openForHandler(c, mode, lockedMessage); s != kStatusOk) {
+    return s == OpenOutline<T>::kLocked ? kStatusOk : s;
+  }
+  return body(*entity, c);
+}
 
 // Whether the entity ID, opened as a T, contains P; its index when it does.
 template <class T>

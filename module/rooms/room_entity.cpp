@@ -18,16 +18,9 @@ using qs::elec::elecPerDocData;
 using qs::elec::elecPerProjectData;
 using qs::elec::RoomLRecord;
 
-// The connected project of the current drawing, or null.
-elecPerProjectData* currentProject() {
-  qs::elec::qsApp* app = qs::elec::application();
-  elecPerDocData* doc = app != nullptr ? app->currentElecDocData() : nullptr;
-  return doc != nullptr ? doc->elecProject() : nullptr;
-}
-
 // The drawing's room table: present while the project is connected.
 RoomLRecord* roomTable() {
-  elecPerProjectData* project = currentProject();
+  elecPerProjectData* project = qs::elec::currentElecProject();
   return project != nullptr ? project->cachedRoomL() : nullptr;
 }
 
@@ -134,19 +127,6 @@ const DeviceKind kDeviceKinds[] = {
     {"Panel", "Panel"},    {"RECEPTACLE", "RecL"}, {"SWITCH", "Switch"},
 };
 
-std::vector<AcDbObjectId> modelSpaceEntities(AcDbDatabase* db) {
-  AcDbBlockTable* table = nullptr;
-  if (db == nullptr || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return {};
-  AcDbSymbolTableRecord* record = nullptr;
-  const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, record, AcDb::kForRead);
-  table->close();
-  if (es != Acad::eOk) return {};
-  std::vector<AcDbObjectId> ids;
-  if (const auto* space = AcDbBlockTableRecord::cast(record)) ids = space->entityIds();
-  record->close();
-  return ids;
-}
-
 // The statements that give the devices of one block reference the room.
 std::vector<std::string> linkStatements(const AcDbBlockReference& block, std::int32_t room) {
   std::vector<std::string> out;
@@ -190,7 +170,7 @@ void elecRoom::updateLabel(const resbuf* spec) {
   }
   const RoomLRecord& room = *roomTable();  // loaded with the room's row
   const RoomLightingFigures lighting = lightingFiguresFor(roomIndex());
-  elecPerProjectData* project = currentProject();
+  elecPerProjectData* project = qs::elec::currentElecProject();
   const LabelSource source{room, project->cachedRoomS(), lighting};
 
   double width = 0.0;
@@ -220,11 +200,11 @@ void elecRoom::updateLabel(const resbuf* spec) {
 void elecRoom::linkDevices() const {
   assertReadEnabled();
   unlinkDevices();
-  elecPerProjectData* project = currentProject();
+  elecPerProjectData* project = qs::elec::currentElecProject();
   if (project == nullptr || !project->isOpen()) return;
   const std::int32_t room = roomIndex();
   std::vector<std::string> statements;
-  for (const AcDbObjectId& id : modelSpaceEntities(drawingDatabase())) {
+  for (const AcDbObjectId& id : qs::elec::modelSpaceIds(drawingDatabase())) {
     if (id == objectId() || id.isErased()) continue;
     AcDbBlockReference* block = nullptr;
     if (acdbOpenObject(block, id, AcDb::kForRead) != Acad::eOk) continue;
@@ -240,7 +220,7 @@ void elecRoom::linkDevices() const {
 
 void elecRoom::unlinkDevices() const {
   assertReadEnabled();
-  elecPerProjectData* project = currentProject();
+  elecPerProjectData* project = qs::elec::currentElecProject();
   qs::elec::qsApp* app = qs::elec::application();
   const qs::elec::qsPerDocData* doc = app != nullptr ? app->currentDocData() : nullptr;
   if (project == nullptr || !project->isOpen() || doc == nullptr || boundary().empty()) return;

@@ -36,15 +36,6 @@ constexpr OutlineStyleKeys kRoomStyleKeys{
 
 using OpenRoom = OpenOutline<elecRoom>;
 
-// A handler's status from an open: nil (status ok) after a locked layer.
-int handlerStatus(int openStatus) { return openStatus == OpenRoom::kLocked ? kStatusOk : openStatus; }
-
-elecPerProjectData* currentElecProject() {
-  qsApp* app = application();
-  elecPerDocData* doc = app != nullptr ? app->currentElecDocData() : nullptr;
-  return doc != nullptr ? doc->elecProject() : nullptr;
-}
-
 }  // namespace
 
 int drawRoom() {
@@ -198,76 +189,57 @@ int getRoomRCR() {
 }
 
 int updateRoomAttributes() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenRoom room;
-  if (const int s = room.openForHandler(c, AcDb::kForWrite, kUpdateLocked); s != kStatusOk) return handlerStatus(s);
-  std::string arrowBlock;
-  double arrowScale = 0.0;
-  if (!readString(c, arrowBlock) || !readReal(c, arrowScale)) return kStatusWrongType;
-  OutlineStyle style;
-  if (!lookUpOutlineStyle(kRoomStyleKeys, style)) return kStatusOk;
-  applyOutlineStyle(*room, style, arrowBlock, arrowScale);
-  acedRetT();
-  return kStatusOk;
+  return withOpenOutline<elecRoom>(AcDb::kForWrite, kUpdateLocked, [](elecRoom& room, const resbuf*& c) {
+    std::string arrowBlock;
+    double arrowScale = 0.0;
+    if (!readString(c, arrowBlock) || !readReal(c, arrowScale)) return kStatusWrongType;
+    OutlineStyle style;
+    if (!lookUpOutlineStyle(kRoomStyleKeys, style)) return kStatusOk;
+    applyOutlineStyle(room, style, arrowBlock, arrowScale);
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int updateRoomLabel() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenRoom room;
-  if (const int s = room.openForHandler(c, AcDb::kForWrite, kUpdateLocked); s != kStatusOk) return handlerStatus(s);
-  room->updateLabel(c);
-  acedRetT();
-  return kStatusOk;
+  return withOpenOutline<elecRoom>(AcDb::kForWrite, kUpdateLocked, [](elecRoom& room, const resbuf*& c) {
+    room.updateLabel(c);
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int roomUpdateDevicesInRoom() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenRoom room;
-  if (const int s = room.openForHandler(c, AcDb::kForRead, kUpdateLocked); s != kStatusOk) return handlerStatus(s);
-  room->linkDevices();
-  acedRetT();
-  return kStatusOk;
+  return withOpenOutline<elecRoom>(AcDb::kForRead, kUpdateLocked, [](elecRoom& room, const resbuf*&) {
+    room.linkDevices();
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int roomToggleLeader() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenRoom room;
-  if (const int s = room.openForHandler(c, AcDb::kForWrite, "\nCannot toggle room leader. Layer is locked.");
-      s != kStatusOk) {
-    return handlerStatus(s);
-  }
-  room->toggleLeader();
-  acedRetT();
-  return kStatusOk;
+  return withOpenOutline<elecRoom>(AcDb::kForWrite, "\nCannot toggle room leader. Layer is locked.",
+                                   [](elecRoom& room, const resbuf*&) {
+                                     room.toggleLeader();
+                                     acedRetT();
+                                     return kStatusOk;
+                                   });
 }
 
 int roomSetLeaderLocation() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenRoom room;
-  if (const int s = room.openForHandler(c, AcDb::kForWrite, "\nCannot set room leader location. Layer is locked.");
-      s != kStatusOk) {
-    return handlerStatus(s);
-  }
-  bool show = false;
-  if (!readBool(c, show)) return kStatusWrongType;
-  room->showLeader(show);
-  if (!show) return kStatusOk;
-  AcGePoint3d end;
-  AcGePoint3d kink;
-  if (!readPoint(c, end) || !readPoint(c, kink)) return kStatusWrongType;
-  room->setLeaderLocation(end, kink);
-  acedRetT();
-  return kStatusOk;
+  return withOpenOutline<elecRoom>(
+      AcDb::kForWrite, "\nCannot set room leader location. Layer is locked.", [](elecRoom& room, const resbuf*& c) {
+        bool show = false;
+        if (!readBool(c, show)) return kStatusWrongType;
+        room.showLeader(show);
+        if (!show) return kStatusOk;
+        AcGePoint3d end;
+        AcGePoint3d kink;
+        if (!readPoint(c, end) || !readPoint(c, kink)) return kStatusWrongType;
+        room.setLeaderLocation(end, kink);
+        acedRetT();
+        return kStatusOk;
+      });
 }
 
 int roomGetPoints() {
@@ -285,27 +257,22 @@ int roomGetPoints() {
 }
 
 int roomSetPoints() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenRoom room;
-  if (const int s = room.openForHandler(c, AcDb::kForWrite, nullptr); s != kStatusOk) return handlerStatus(s);
-  room->setBoundary({});
-  enterList(c);
-  while (c != nullptr) {
-    AcGePoint2d p;
-    if (!readPoint2d(c, p)) {
-      // A list end closes the point list; anything else is not a point.
-      if (c->restype == RTLE) {
+  return withOpenOutline<elecRoom>(AcDb::kForWrite, nullptr, [](elecRoom& room, const resbuf*& c) {
+    room.setBoundary({});
+    enterList(c);
+    while (c != nullptr) {
+      AcGePoint2d p;
+      if (!readPoint2d(c, p)) {
+        // A list end closes the point list; anything else is not a point.
+        if (c->restype != RTLE) return kStatusWrongType;
         c = c->rbnext;
         continue;
       }
-      return kStatusWrongType;
+      room.appendVertex(p);
+      if (c != nullptr && c->restype == RTLE) c = c->rbnext;
     }
-    room->appendVertex(p);
-    if (c != nullptr && c->restype == RTLE) c = c->rbnext;
-  }
-  return kStatusOk;
+    return kStatusOk;
+  });
 }
 
 int roomGetLeaderPoints() {
@@ -345,15 +312,12 @@ int roomGetArea() {
 }
 
 int roomUpdateIndex() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  OpenRoom room;
-  if (const int s = room.openForHandler(c, AcDb::kForWrite, nullptr); s != kStatusOk) return handlerStatus(s);
-  std::int32_t index = 0;
-  if (!readInt(c, index)) return kStatusWrongType;
-  room->setRoomIndex(index);
-  return kStatusOk;
+  return withOpenOutline<elecRoom>(AcDb::kForWrite, nullptr, [](elecRoom& room, const resbuf*& c) {
+    std::int32_t index = 0;
+    if (!readInt(c, index)) return kStatusWrongType;
+    room.setRoomIndex(index);
+    return kStatusOk;
+  });
 }
 
 }  // namespace qs::elec

@@ -31,14 +31,14 @@ void whilePasting(const std::function<void()>& fn) {
 }
 
 ::testing::AssertionResult sameRows(const std::vector<Row>& got, const std::vector<AcGePoint2d>& want) {
-  if (got.size() != want.size()) return ::testing::AssertionFailure() << got.size() << " rows, " << want.size() << " wanted";
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << got.size() << " rows, " << want.size() << " wanted";
   for (size_t i = 0; i < got.size(); ++i) {
     const Row& r = got[i];
     if (r.size() != 3 || r[0] != static_cast<double>(i) || !r[1] || !r[2] || std::abs(*r[1] - want[i].x) > kTol ||
         std::abs(*r[2] - want[i].y) > kTol) {
-      return ::testing::AssertionFailure() << "row " << i << ": (" << r[1].value_or(NAN) << ", "
-                                           << r[2].value_or(NAN) << ") wanted (" << want[i].x << ", " << want[i].y
-                                           << ")";
+      return ::testing::AssertionFailure() << "row " << i << ": (" << r[1].value_or(NAN) << ", " << r[2].value_or(NAN)
+                                           << ") wanted (" << want[i].x << ", " << want[i].y << ")";
     }
   }
   return ::testing::AssertionSuccess();
@@ -299,7 +299,8 @@ TEST_F(GroupInProject, EditingTheOutlineWritesItBackAndAssignsTheRoom) {
          return g.moveStretchPointsAt(i, intoRoom1);
        },
        {{20, 20}, {90, 20}, {90, 60}}},
-      {"transform", [&](ltgGroup& g) { return g.transformBy(AcGeMatrix3d::translation(intoRoom1)); },
+      {"transform",
+       [&](ltgGroup& g) { return g.transformBy(AcGeMatrix3d::translation(intoRoom1)); },
        {{20, 20}, {60, 20}, {60, 60}}},
   };
   for (const auto& c : cases) {
@@ -335,8 +336,8 @@ TEST_F(GroupInProject, LabelShowsTheRowsSetFieldsOnly) {
        " dMountingHeight = 102, dThrowDistance = 30.4, dLightingPowerDensity = 1234.567 where ixLtgGroup = 5",
        acutBuildList(RTSTR, "GROUP", RTREAL, 48.0, RTSTR, "Name", RTSTR, "Group:", RTSTR, "ID", RTSTR, "ID", RTSTR,
                      "IC", RTSTR, "IC:", RTSTR, "Horizontal Area", RTSTR, "HA", RTSTR, "Vertical Area", RTSTR, "VA",
-                     RTSTR, "Length", RTSTR, "L", RTSTR, "Mounting Height", RTSTR, "MH", RTSTR, "Throw Distance",
-                     RTSTR, "TD", RTSTR, "LPD", RTSTR, "LPD", RTSTR, "Bogus", RTSTR, "X:", RTSHORT, 5, 0),
+                     RTSTR, "Length", RTSTR, "L", RTSTR, "Mounting Height", RTSTR, "MH", RTSTR, "Throw Distance", RTSTR,
+                     "TD", RTSTR, "LPD", RTSTR, "LPD", RTSTR, "Bogus", RTSTR, "X:", RTSHORT, 5, 0),
        48.0,
        "Group: Open office\\PID 3\\PIC: D\\PHA 1,234.6 sf\\PVA 80.0 sf\\PL 10'\\PMH 8'-6\"\\PTD 2'-6\"\\PLPD "
        "1,234.57"},
@@ -407,7 +408,7 @@ TEST_F(GroupReload, RowsEditedElsewhereComeBack) {
       "update tblLtgGroupBoundary set dX = -30, dY = -120 where ixLtgGroup = 5 and iNumber = 1";
   const std::vector<AcGePoint2d> stored = {inDrawing(0, 0), inDrawing(40, 0), inDrawing(40, 40), inDrawing(0, 40)};
   struct Leader {
-    AcGePoint2d end;   // project coordinates
+    AcGePoint2d end;  // project coordinates
     AcGePoint2d kink;
   };
   const struct {
