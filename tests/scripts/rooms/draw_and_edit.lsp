@@ -89,12 +89,23 @@
 (check "wrong argument type" T (vl-catch-all-error-p (vl-catch-all-apply 'qs_elec-updateRoomAttributes
                                                                          (list room 4.0 "_CLOSED"))))
 
-;;; Host commands: MOVE and UNDO; the label grip moves the label, not the
+;;; Host commands, each undone; the label grip moves the label, not the
 ;;; leader's end.
-(command "MOVE" room "" '(0.0 0.0) '(10.0 20.0))
-(check "moved" '((10.0 20.0) (250.0 20.0) (250.0 200.0) (10.0 200.0)) (qs_elec-room-getPoints room))
-(command "UNDO" 1)
-(check "undone" '((0.0 0.0) (240.0 0.0) (240.0 180.0) (0.0 180.0)) (qs_elec-room-getPoints room))
+(setq outline '((0.0 0.0) (240.0 0.0) (240.0 180.0) (0.0 180.0)))
+(defun rounded (points) (mapcar '(lambda (p) (mapcar '(lambda (v) (/ (fix (+ (* v 1000.0) (if (minusp v) -0.5 0.5))) 1000.0)) p)) points))
+(foreach case
+  (list (list "moved" '(command "MOVE" room "" '(0.0 0.0) '(10.0 20.0))
+              '((10.0 20.0) (250.0 20.0) (250.0 200.0) (10.0 200.0)))
+        (list "rotated" '(command "ROTATE" room "" '(0.0 0.0) 90)
+              '((0.0 0.0) (0.0 240.0) (-180.0 240.0) (-180.0 0.0)))
+        (list "mirrored" '(command "MIRROR" room "" '(0.0 0.0) '(0.0 10.0) "Yes")
+              '((0.0 0.0) (-240.0 0.0) (-240.0 180.0) (0.0 180.0)))
+        (list "stretched at one corner" '(command "STRETCH" "CROSSING 230,170 250,190" "" '(0.0 0.0) '(10.0 10.0))
+              '((0.0 0.0) (240.0 0.0) (250.0 190.0) (0.0 180.0))))
+  (eval (cadr case))
+  (check (car case) (caddr case) (rounded (qs_elec-room-getPoints (if (entget room) room (entlast)))))
+  (command "UNDO" 1)
+  (check (strcat (car case) ", undone") outline (qs_elec-room-getPoints room)))
 (setq before (qs_elec-room-getLeaderPoints room))
 (command "GRIPMOVE" room "0" '(0.0 0.0) '(5.0 -5.0))
 (setq after (qs_elec-room-getLeaderPoints room))
