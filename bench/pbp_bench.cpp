@@ -246,7 +246,8 @@ PhotometricData typeBTable() {
   for (int i = 0; i <= 36; ++i) d.vertical.push_back(-90 + i * 5.0);
   for (int j = 0; j <= 18; ++j) d.horizontal.push_back(j * 5.0);
   for (double h : d.horizontal) {
-    for (double v : d.vertical) d.candela.push_back(10000 * std::pow(std::cos(degrees(v)), 8) * std::pow(std::cos(degrees(h)), 2));
+    for (double v : d.vertical)
+      d.candela.push_back(10000 * std::pow(std::cos(degrees(v)), 8) * std::pow(std::cos(degrees(h)), 2));
   }
   return d;
 }
@@ -328,8 +329,12 @@ std::vector<Obstruction> floorObstructions() {
   std::vector<Obstruction> out;
   const double columns[5][2] = {{-300, -300}, {300, -300}, {-300, 300}, {300, 300}, {150, 0}};
   for (const auto& c : columns) {
-    out.push_back({ObstructionKind::Solid, false, true,
-                   {{c[0], c[1]}, {c[0] + 12, c[1]}, {c[0] + 12, c[1] + 12}, {c[0], c[1] + 12}}, 0, 120});
+    out.push_back({ObstructionKind::Solid,
+                   false,
+                   true,
+                   {{c[0], c[1]}, {c[0] + 12, c[1]}, {c[0] + 12, c[1] + 12}, {c[0], c[1] + 12}},
+                   0,
+                   120});
   }
   std::mt19937 random(23);
   std::uniform_real_distribution<double> far(1000.0, 3000.0);

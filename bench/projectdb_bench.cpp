@@ -123,7 +123,7 @@ void BM_RecordVersusRawStatements(benchmark::State& state, const char* table, co
   if (noDiskWaits) db->Execute("PRAGMA synchronous = OFF", done);
 
   sqlite3* raw = nullptr;
-  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_busy_timeout(raw, 5000);
   if (noDiskWaits) sqlite3_exec(raw, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   sqlite3_stmt* select = nullptr;

@@ -13,4 +13,4 @@ cmake --build build/release -j"$(nproc)" >/dev/null
 # drawing plan.dxf, which the demo fills.
 rm -rf out/demo
 build/release/bin/qscad new-project out/demo --name plan >/dev/null
-build/release/bin/qscad run --drawing out/demo/plan.dxf data/demo/demo.lsp
+QS_PHOTOMETRY_DIR="$PWD/data/photometry" build/release/bin/qscad run --drawing out/demo/plan.dxf data/demo/demo.lsp

@@ -65,6 +65,22 @@
   (list (demo-group "Conference" 1 T '("390,50" "630,50" "630,190" "390,190") "640,225")
         (demo-group "Cove" 2 nil '("530,460" "700,460" "700,300") "540,330")))
 
+;;; Point by point: the open office lit by its twelve fixtures (the project's
+;;; Lambertian test distribution), on a 2 ft grid at desk height.
+(setq *demo-photometry* (photometry-readIES (strcat (getenv "QS_PHOTOMETRY_DIR") "/lambertian.ies")))
+(defun demo-fixture (light / data)
+  (setq data (entget light))
+  (list (list (cadr (assoc 10 data)) (caddr (assoc 10 data)) 108.0)
+        (cond ((cdr (assoc 50 data))) (0.0))
+        *demo-photometry*))
+(setq *demo-lighting*
+  (photometry-calculateRoom (qs_elec-room-getPoints (nth 0 *demo-rooms*))
+                            (mapcar 'demo-fixture
+                                    (vl-remove-if-not '(lambda (e) (= (device-room "LIGHT" e)
+                                                                      (cdr (assoc 90 (entget (nth 0 *demo-rooms*))))))
+                                                      *demo-lights*))
+                            24.0 30.0))
+
 ;;; Raceways at ceiling height (inches): a conduit run along the south wall
 ;;; with its hangers, a riser up to the floor above at its east end, a drop to
 ;;; a wall box at its west end, and a cable tray along the partition.
@@ -120,6 +136,12 @@
         (demo-room-line (nth 3 *demo-rooms*))
         (strcat "lighting groups: " (itoa (length (vl-remove nil *demo-groups*)))
                 ", in rooms: " (itoa (length (vl-remove nil (mapcar 'ltgGroup-room *demo-groups*)))))
+        (strcat "open office illuminance (direct, fc): average "
+                (rtos (cdr (assoc "AVERAGE" *demo-lighting*)) 2 1)
+                ", maximum " (rtos (cdr (assoc "MAXIMUM" *demo-lighting*)) 2 1)
+                ", minimum " (rtos (cdr (assoc "MINIMUM" *demo-lighting*)) 2 1)
+                ", uniformity (avg/min) " (rtos (cdr (assoc "UNIFORMITY" *demo-lighting*)) 2 2)
+                " over " (itoa (length (cdr (assoc "POINTS" *demo-lighting*)))) " points")
         (strcat "light fixtures: " (itoa (length *demo-lights*))
                 ", in a room: " (itoa (length (vl-remove nil (mapcar '(lambda (e) (device-room "LIGHT" e))
                                                                        *demo-lights*)))))

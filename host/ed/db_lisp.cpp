@@ -84,6 +84,11 @@ size_t groupEnd(const DxfItems& items, size_t i, size_t to) {
   return j;
 }
 
+// Drawing files keep angles (groups 50-58) in degrees; entity lists carry
+// them in radians, as every angle in LISP is.
+bool isAngleCode(int code) { return code >= 50 && code <= 58; }
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
 // The pairs of items[from, to), points gathered from their coordinate items.
 std::vector<Value> pairsOf(const DxfItems& items, size_t from, size_t to, AcDbDatabase* db) {
   std::vector<Value> out;
@@ -91,7 +96,11 @@ std::vector<Value> pairsOf(const DxfItems& items, size_t from, size_t to, AcDbDa
     const DxfItem& item = items[i];
     const Value key = lisp::makeInt(item.code);
     switch (lisp::groupValueKind(item.code)) {
-      case GroupValue::Real: out.push_back(lisp::cons(key, lisp::makeReal(realOf(item.value)))); break;
+      case GroupValue::Real: {
+        const double v = realOf(item.value);
+        out.push_back(lisp::cons(key, lisp::makeReal(isAngleCode(item.code) ? v / kDegreesPerRadian : v)));
+        break;
+      }
       case GroupValue::Point: {
         // A point code without its coordinate items carries a single number.
         const size_t end = groupEnd(items, i, to);
@@ -151,9 +160,11 @@ DxfItems itemsOf(const Value& pair, AcDbDatabase* db) {
       }
       return out;
     }
-    case GroupValue::Real:
+    case GroupValue::Real: {
       if (!lisp::isNumber(v)) throw bad();
-      return {{code, db::formatDxfReal(lisp::toDouble(v))}};
+      const double value = lisp::toDouble(v);
+      return {{code, db::formatDxfReal(isAngleCode(code) ? value * kDegreesPerRadian : value)}};
+    }
     case GroupValue::Int16:
     case GroupValue::Int32:
     case GroupValue::Int64:

@@ -57,8 +57,7 @@ SightLines::SightLines(const std::vector<Obstruction>& obstructions, double inch
     if (o.ceiling && !useCeilings) continue;
     const bool wall = o.kind == ObstructionKind::Line && !o.ceiling;
     if (o.outline.size() < (wall ? 2u : 3u)) continue;
-    Shape s{o.kind, o.ceiling, o.closed, {}, std::min(o.bottom, o.top), std::max(o.bottom, o.top),
-            1e300, 1e300, -1e300, -1e300, 0.0};
+    Shape s{o.kind, o.ceiling, o.closed, {}, std::min(o.bottom, o.top), std::max(o.bottom, o.top)};
     s.outline.reserve(o.outline.size());
     for (const auto& v : o.outline) {
       const double x = v[0] * inchesPerUnit;
@@ -127,8 +126,8 @@ bool SightLines::blocked(const Point3& p) const {
   for (std::int32_t k = sectorStart_[sector]; k < sectorStart_[sector + 1]; ++k) {
     const Shape& s = shapes_[static_cast<std::size_t>(sectorShapes_[static_cast<std::size_t>(k)])];
     if (reach2 < s.nearest2 || highZ < s.bottom || lowZ > s.top) continue;
-    if (std::max(p.x, light_.x) < s.minX || std::min(p.x, light_.x) > s.maxX ||
-        std::max(p.y, light_.y) < s.minY || std::min(p.y, light_.y) > s.maxY) {
+    if (std::max(p.x, light_.x) < s.minX || std::min(p.x, light_.x) > s.maxX || std::max(p.y, light_.y) < s.minY ||
+        std::min(p.y, light_.y) > s.maxY) {
       continue;
     }
     if (stops(s, p)) return true;

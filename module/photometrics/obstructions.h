@@ -26,10 +26,10 @@ enum class ObstructionKind { Line, Solid, Box };
 struct Obstruction {
   ObstructionKind kind = ObstructionKind::Solid;
   bool ceiling = false;
-  bool closed = false;  // a line obstruction's last vertex joins its first
+  bool closed = false;                         // a line obstruction's last vertex joins its first
   std::vector<std::array<double, 2>> outline;  // drawing units
-  double bottom = 0.0;                          // inches
-  double top = 0.0;                             // inches
+  double bottom = 0.0;                         // inches
+  double top = 0.0;                            // inches
 };
 
 struct Point3 {
@@ -50,8 +50,8 @@ struct Extent3 {
 // light so that each point meets only the few in its own direction.
 class SightLines {
  public:
-  SightLines(const std::vector<Obstruction>& obstructions, double inchesPerUnit, bool useCeilings,
-             const Point3& light, const Extent3& points);
+  SightLines(const std::vector<Obstruction>& obstructions, double inchesPerUnit, bool useCeilings, const Point3& light,
+             const Extent3& points);
 
   bool empty() const { return shapes_.empty(); }
   // Whether the straight line from the light to the point (inches) is
@@ -66,10 +66,10 @@ class SightLines {
     std::vector<std::array<double, 2>> outline;
     double bottom;
     double top;
-    double minX, minY, maxX, maxY;
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     // Horizontal distance from the light to the outline's box, squared:
     // nearer points cannot be reached through this shape.
-    double nearest2;
+    double nearest2 = 0.0;
   };
 
   bool stops(const Shape& shape, const Point3& point) const;

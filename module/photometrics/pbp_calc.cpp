@@ -142,8 +142,8 @@ void PointByPoint::direction(const CalcPoint& p, double& vertical, double& horiz
     const double down = -rz;
     static constexpr double kBase[2] = {0.0, kTruePi};
     static constexpr double kSign[2] = {1.0, -1.0};
-    vertical = (kBase[down < 0.0] + kSign[down < 0.0] * atanRatio(std::sqrt(rx * rx + ry * ry), std::fabs(down))) *
-               kDegrees;
+    vertical =
+        (kBase[down < 0.0] + kSign[down < 0.0] * atanRatio(std::sqrt(rx * rx + ry * ry), std::fabs(down))) * kDegrees;
     if (rx == 0.0) {
       horizontal = ry > 0.0 ? 90.0 : ry < 0.0 ? -90.0 : 0.0;
     } else {
@@ -172,16 +172,16 @@ void PointByPoint::runRange(CalcPoint* first, CalcPoint* last, const SightLines*
     for (std::ptrdiff_t i = 0; i < n; ++i) value[i] *= table_.candela(vertical[i], horizontal[i]);
     for (std::ptrdiff_t i = 0; i < n; ++i) {
       const CalcPoint& p = first[i];
-      const bool lit = value[i] > kSmallestIlluminance &&
-                       (sight == nullptr || !sight->blocked({p.x * scale_, p.y * scale_, p.z}));
+      const bool lit =
+          value[i] > kSmallestIlluminance && (sight == nullptr || !sight->blocked({p.x * scale_, p.y * scale_, p.z}));
       first[i].value = lit ? value[i] : 0.0;
     }
     first += n;
   }
 }
 
-void PointByPoint::run(std::vector<CalcPoint>& points, const std::vector<Obstruction>* obstructions,
-                       bool useCeilings, unsigned threads) const {
+void PointByPoint::run(std::vector<CalcPoint>& points, const std::vector<Obstruction>* obstructions, bool useCeilings,
+                       unsigned threads) const {
   std::unique_ptr<SightLines> sight;
   if (obstructions != nullptr && !obstructions->empty()) {
     Extent3 extent;
@@ -208,8 +208,8 @@ void PointByPoint::run(std::vector<CalcPoint>& points, const std::vector<Obstruc
 }
 
 void computeIlluminance(const PhotometricData& data, const Luminaire& luminaire, const UnitFlags& units,
-                        std::vector<CalcPoint>& points, const std::vector<Obstruction>* obstructions,
-                        bool useCeilings, unsigned threads) {
+                        std::vector<CalcPoint>& points, const std::vector<Obstruction>* obstructions, bool useCeilings,
+                        unsigned threads) {
   PointByPoint(data, luminaire, units).run(points, obstructions, useCeilings, threads);
 }
 

@@ -90,7 +90,7 @@ class PointByPoint {
 
   CandelaTable table_;
   bool typeB_;
-  double scale_;        // inches per drawing unit
+  double scale_;         // inches per drawing unit
   double lx_, ly_, lz_;  // the luminaire, inches
   // From the offset point - luminaire (inches) to the direction the table is
   // read in: for types A and C the tilted, rotated frame; for type B the

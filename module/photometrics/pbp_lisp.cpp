@@ -99,8 +99,7 @@ bool readPoints(const resbuf*& c, std::vector<CalcPoint>& out) {
   while (c != nullptr && c->restype != RTLE) {
     AcGePoint3d p;
     const resbuf* at = c;
-    const bool point = isPointBuffer(at) ? readPoint(at, p)
-                                         : enterList(at) && readPoint(at, p) && leaveList(at);
+    const bool point = isPointBuffer(at) ? readPoint(at, p) : enterList(at) && readPoint(at, p) && leaveList(at);
     if (point) {
       out.push_back({p.x, p.y, p.z, 0.0});
       c = at;
@@ -195,9 +194,8 @@ bool obstructionOf(const AcDb2dPolyline& polyline, Obstruction& out) {
   static const struct {
     const char* key;
     ObstructionKind kind;
-  } kKinds[] = {{"LOO LINE", ObstructionKind::Line},
-                {"LOO SOLID", ObstructionKind::Solid},
-                {"LOO BOX", ObstructionKind::Box}};
+  } kKinds[] = {
+      {"LOO LINE", ObstructionKind::Line}, {"LOO SOLID", ObstructionKind::Solid}, {"LOO BOX", ObstructionKind::Box}};
   bool tagged = false;
   for (const auto& k : kKinds) {
     if (textOf(xdata, k.key) == "YES") {

@@ -1,4 +1,5 @@
 // The drawing-database builtins of LISP: entity lists and symbol tables.
+#include "db/db_symbol_tables.h"
 #include "db/entities.h"
 #include "host_fixture.h"
 
@@ -41,6 +42,24 @@ TEST_F(DbLisp, EntityListsRoundTrip) {
   EXPECT_EQ(run("(eq (entdel e) e)"), "T");
   EXPECT_EQ(run("(list (entget e) (entlast) (entnext))"), "(nil nil nil)");
   EXPECT_EQ(run("(entdel e) (eq (entnext) e)"), "T");
+}
+
+// Angles travel in radians in LISP and in degrees in the drawing file.
+TEST_F(DbLisp, AnglesAreRadiansInListsAndDegreesInFiles) {
+  AcDbArc::desc();
+  run("(entmake '((0 . \"ARC\") (10 0.0 0.0 0.0) (40 . 2.0) (50 . 0.0) (51 . 1.5707963267948966)))");
+  EXPECT_EQ(run("(rtos (cdr (assoc 51 (entget (entlast)))) 2 6)"), "\"1.570796\"");
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, doc->database()->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  const AcDbObjectId id = space->entityIds().back();
+  space->close();
+  AcDbArc* arc = nullptr;
+  ASSERT_EQ(acdbOpenObject(arc, id, AcDb::kForRead), Acad::eOk);
+  EXPECT_NEAR(arc->endAngle(), 1.5707963267948966, 1e-12);
+  arc->close();
+  EXPECT_EQ(run("(setq l (entget (entlast))) (entmod (subst '(50 . 3.0) (assoc 50 l) l))"
+                "(rtos (cdr (assoc 50 (entget (entlast)))) 2 6)"),
+            "\"3.000000\"");
 }
 
 TEST_F(DbLisp, SymbolTableLists) {

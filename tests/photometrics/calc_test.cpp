@@ -183,7 +183,8 @@ TEST(PointByPoint, TiltsTurnTheBeamRigidly) {
     const double axis[3] = {ax * std::cos(c.rotation) - ay * std::sin(c.rotation),
                             ax * std::sin(c.rotation) + ay * std::cos(c.rotation), az};
     const Luminaire l = at(0, 0, 100.0, c.rotation, c.t1, c.t2);
-    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {0, 100}, {-70, 30}, {40, -90}}) {
+    for (const auto& [x, y] :
+         std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {0, 100}, {-70, 30}, {40, -90}}) {
       const double cosAngle = (x * axis[0] + y * axis[1] - 100.0 * axis[2]) / std::sqrt(x * x + y * y + 100.0 * 100.0);
       const double expected = 1000.0 * cosAngle * law(l, x, y, 0.0, 3);
       const double actual = illuminanceAt(lambert, l, x, y, 0.0);
@@ -231,9 +232,8 @@ TEST(PointByPoint, EdgeCases) {
   const Luminaire l = at(0, 0, 96.0);
   const double e = illuminanceAt(single, l, 40, 0, 0);
   for (const double angle : {30.0, 90.0, 135.0, 200.0, 300.0}) {
-    EXPECT_TRUE(
-        relativelyNear(illuminanceAt(single, l, 40 * std::cos(radians(angle)), 40 * std::sin(radians(angle)), 0), e,
-                       1e-12))
+    EXPECT_TRUE(relativelyNear(
+        illuminanceAt(single, l, 40 * std::cos(radians(angle)), 40 * std::sin(radians(angle)), 0), e, 1e-12))
         << angle;
   }
   // Directly below: I(0) / h'^2.
@@ -252,12 +252,19 @@ TEST(PointByPoint, UnitsTurnDrawingUnitsIntoInches) {
   const struct {
     const char* unit;
     double distance;
-  } cases[] = {{"INCH", 120.0},       {"FOOT", 10.0}, {"MILLIMETER", 3048.0},
-               {"CENTIMETER", 304.8}, {"METER", 3.048}, {"", 120.0}, {"YARD", 120.0}};
+  } cases[] = {
+      {"INCH", 120.0},
+      {"FOOT", 10.0},
+      {"MILLIMETER", 3048.0},  // 3048 mm: 120 inches
+      {"CENTIMETER", 304.8},
+      {"METER", 3.048},
+      {"", 120.0},      // no unit option: unchanged
+      {"YARD", 120.0},  // nor any other value
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.unit);
-    EXPECT_TRUE(relativelyNear(illuminanceAt(iso, at(0, 0, 96.0), c.distance, 0, 0, unitFlagsFor(c.unit)), expected,
-                               1e-12));
+    EXPECT_TRUE(
+        relativelyNear(illuminanceAt(iso, at(0, 0, 96.0), c.distance, 0, 0, unitFlagsFor(c.unit)), expected, 1e-12));
     // The luminaire's x and y are converted too.
     EXPECT_TRUE(relativelyNear(illuminanceAt(iso, at(c.distance, 0, 96.0), 2 * c.distance, 0, 0, unitFlagsFor(c.unit)),
                                expected, 1e-12));

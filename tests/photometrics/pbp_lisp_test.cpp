@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,7 +73,8 @@ class PointByPointLispTest : public HostSession {
 
   lisp::Value call(const Request& r, int* status = nullptr) {
     const lisp::Value args = doc->lispNamespace().evalString("(list " + r.text() + ")", "test");
-    return host().runAsCall(lisp::vectorFromList(args), [] { return guardD(doPointbyPointCalcs); }, status);
+    return host().runAsCall(
+        lisp::vectorFromList(args), [] { return guardD(doPointbyPointCalcs); }, status);
   }
 
   // The (point . foot-candles) pairs of a result.
@@ -83,9 +84,9 @@ class PointByPointLispTest : public HostSession {
       const auto& cell = lisp::as<lisp::Cons>(pair);
       const std::vector<lisp::Value> p = lisp::vectorFromList(cell.car);
       EXPECT_EQ(p.size(), 3u);
-      out.push_back({{lisp::as<lisp::Real>(p[0]).value, lisp::as<lisp::Real>(p[1]).value,
-                      lisp::as<lisp::Real>(p[2]).value},
-                     lisp::as<lisp::Real>(cell.cdr).value});
+      out.push_back(
+          {{lisp::as<lisp::Real>(p[0]).value, lisp::as<lisp::Real>(p[1]).value, lisp::as<lisp::Real>(p[2]).value},
+           lisp::as<lisp::Real>(cell.cdr).value});
     }
     return out;
   }
@@ -132,7 +133,7 @@ class PointByPointLispTest : public HostSession {
   AcApDocument* doc = nullptr;
 };
 
-constexpr double kBelow = 10.0;                // 1000 cd straight down from 10 ft
+constexpr double kBelow = 10.0;               // 1000 cd straight down from 10 ft
 constexpr double kAt45 = 3.5355339059327373;  // the same 10 ft away
 
 TEST_F(PointByPointLispTest, OnePairPerPointInOrderAndOtherElementsSkipped) {
@@ -194,8 +195,7 @@ TEST_F(PointByPointLispTest, MalformedArgumentsAreRefused) {
   const std::pair<const char*, Request> cases[] = {
       {"a short candela list", with([](Request& r) { r.candela = "'(1000.0 1000.0 1000.0 1000.0)"; })},
       {"a long candela list", with([](Request& r) { r.candela = "'(1000.0 1000.0 1000.0 1000.0 1000.0 1.0)"; })},
-      {"a point for three candela values",
-       with([](Request& r) {
+      {"a point for three candela values", with([](Request& r) {
          r.counts = "3 1";
          r.vertical = "'(0.0 90.0 180.0)";
          r.candela = "'(1000.0 1000.0)";
@@ -274,97 +274,76 @@ TEST_F(PointByPointLispTest, HalfTurnFlagAddsPi) {
   EXPECT_GT(fc(unturned), 2.0 * fc(turned));
 }
 
+// One value of extended data: text, or a number under its group code.
+struct XValue {
+  int code;
+  std::string text;
+  double number;
+};
+XValue text(const char* t) { return {1000, t, 0.0}; }
+XValue number(int code, double n) { return {code, "", n}; }
+
+// "QUILLON" extended data of key/value pairs.
+resbuf* quillon(const std::vector<std::pair<const char*, XValue>>& pairs) {
+  resbuf* head = acutBuildList(1001, "QUILLON", 0);
+  resbuf* tail = head;
+  const auto add = [&tail](resbuf* rb) { tail = tail->rbnext = rb; };
+  for (const auto& [key, value] : pairs) {
+    add(acutBuildList(1000, key, 0));
+    switch (value.code) {
+      case 1000: add(acutBuildList(1000, value.text.c_str(), 0)); break;
+      case 1040: add(acutBuildList(1040, value.number, 0)); break;
+      case 1070: add(acutBuildList(1070, static_cast<int>(value.number), 0)); break;
+      default: add(acutBuildList(1071, static_cast<std::int32_t>(value.number), 0)); break;
+    }
+  }
+  return head;
+}
+
 TEST_F(PointByPointLispTest, TaggedPolylinesObstructUnlessToldOtherwise) {
   doc->lispNamespace().evalString("(regapp \"QUILLON\")", "test");
   setOption("PHOTO_BASEUNIT-E", "INCH");
-  // Behind a box at x 40..50 the line from the luminaire passes at 53 to 67
-  // inches; the point on the other side is always lit. The ceiling covers
-  // x > 0 only.
+  // Behind a box at x 40..50 the line from the luminaire to (90, 0, 0)
+  // passes at 53 to 67 inches; the point on the other side, (-90, 0, 0), is
+  // always lit. The ceiling covers x > 0 only.
   const std::vector<std::array<double, 2>> box = {{40, -5}, {50, -5}, {50, 5}, {40, 5}};
+  const std::vector<std::array<double, 2>> wall = {{45, -50}, {45, 50}};
+  const std::vector<std::array<double, 2>> ceiling = {{0, -200}, {200, -200}, {200, 200}, {0, 200}};
+  const std::pair<const char*, XValue> solid = {"LOO SOLID", text("YES")};
+  const std::pair<const char*, XValue> floor = {"Z1", number(1070, 0)};
+  const std::pair<const char*, XValue> top = {"Z2", number(1070, 70)};
   const struct {
     const char* name;
     std::vector<std::array<double, 2>> outline;
-    std::function<resbuf*()> xdata;
+    std::vector<std::pair<const char*, XValue>> xdata;
     bool lightweight;
-    std::string kind;
-    std::string useCeilings;
+    const char* kind;
+    const char* useCeilings;
     bool dark;
   } cases[] = {
-      {"a solid", box,
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO SOLID", 1000, "YES", 1000, "Z1", 1070, 0, 1000, "Z2", 1070,
-                              70, 0);
-       },
-       false, "\"ROOM\"", "nil", true},
-      {"a solid, NO SOLIDS", box,
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO SOLID", 1000, "YES", 1000, "Z1", 1070, 0, 1000, "Z2", 1070,
-                              70, 0);
-       },
-       false, "\"NO SOLIDS\"", "nil", false},
-      {"a solid, egress", box,
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO SOLID", 1000, "YES", 1000, "Z1", 1070, 0, 1000, "Z2", 1070,
-                              70, 0);
-       },
-       false, "nil", "nil", true},
-      {"a box with elevations as long, real and text", box,
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO BOX", 1000, "YES", 1000, "Z1", 1071, 0, 1000, "Z2", 1040,
-                              70.0, 0);
-       },
-       false, "T", "nil", true},
-      {"elevations as text", box,
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "Z2", 1000, "70", 1000, "LOO SOLID", 1000, "YES", 0);
-       },
-       false, "T", "nil", true},
-      {"a solid too low", box,
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO SOLID", 1000, "YES", 1000, "Z1", 1070, 0, 1000, "Z2", 1070,
-                              50, 0);
-       },
-       false, "\"ROOM\"", "nil", false},
-      {"a wall", {{45, -50}, {45, 50}},
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO LINE", 1000, "YES", 1000, "Z1", 1070, 0, 1000, "Z2", 1070,
-                              96, 0);
-       },
-       false, "\"ROOM\"", "nil", true},
-      {"not tagged YES", box,
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO SOLID", 1000, "NO", 1000, "Z1", 1070, 0, 1000, "Z2", 1070,
-                              70, 0);
-       },
-       false, "\"ROOM\"", "nil", false},
-      {"boundary obstruction none", box,
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO SOLID", 1000, "YES", 1000, "boundaryObstructions", 1000,
-                              "none", 1000, "Z1", 1070, 0, 1000, "Z2", 1070, 70, 0);
-       },
-       false, "\"ROOM\"", "nil", false},
-      {"a lightweight polyline", box,
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO SOLID", 1000, "YES", 1000, "Z1", 1070, 0, 1000, "Z2", 1070,
-                              70, 0);
-       },
-       true, "\"ROOM\"", "nil", false},
-      {"a ceiling between the luminaire and the point", {{0, -200}, {200, -200}, {200, 200}, {0, 200}},
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO SOLID", 1000, "YES", 1000, "boundaryObstructions", 1000,
-                              "ceiling", 1000, "Z1", 1070, 96, 1000, "Z2", 1070, 100, 0);
-       },
+      {"a solid", box, {solid, floor, top}, false, "\"ROOM\"", "nil", true},
+      {"a solid, NO SOLIDS", box, {solid, floor, top}, false, "\"NO SOLIDS\"", "nil", false},
+      {"a solid, photometric by T", box, {solid, floor, top}, false, "T", "nil", true},
+      {"a solid, egress", box, {solid, floor, top}, false, "nil", "nil", true},
+      {"a box, elevations as long and real", box,
+       {{"LOO BOX", text("YES")}, {"Z1", number(1071, 0)}, {"Z2", number(1040, 70)}}, false, "T", "nil", true},
+      {"elevations as text, in any order", box, {{"Z2", text("70")}, solid}, false, "T", "nil", true},
+      {"a solid too low", box, {solid, floor, {"Z2", number(1070, 50)}}, false, "\"ROOM\"", "nil", false},
+      {"a wall", wall, {{"LOO LINE", text("YES")}, floor, {"Z2", number(1070, 96)}}, false, "\"ROOM\"", "nil", true},
+      {"not tagged YES", box, {{"LOO SOLID", text("NO")}, floor, top}, false, "\"ROOM\"", "nil", false},
+      {"boundary obstruction none", box, {solid, {"boundaryObstructions", text("none")}, floor, top}, false,
+       "\"ROOM\"", "nil", false},
+      {"a lightweight polyline", box, {solid, floor, top}, true, "\"ROOM\"", "nil", false},
+      {"a ceiling between the luminaire and the point", ceiling,
+       {solid, {"boundaryObstructions", text("ceiling")}, {"Z1", number(1070, 96)}, {"Z2", number(1070, 100)}},
        false, "\"ROOM\"", "T", true},
-      {"ceilings left out", {{0, -200}, {200, -200}, {200, 200}, {0, 200}},
-       [] {
-         return acutBuildList(1001, "QUILLON", 1000, "LOO SOLID", 1000, "YES", 1000, "boundaryObstructions", 1000,
-                              "ceiling", 1000, "Z1", 1070, 96, 1000, "Z2", 1070, 100, 0);
-       },
+      {"ceilings left out", ceiling,
+       {solid, {"boundaryObstructions", text("ceiling")}, {"Z1", number(1070, 96)}, {"Z2", number(1070, 100)}},
        false, "\"ROOM\"", "nil", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const AcDbObjectId id = addObstruction(c.outline, c.xdata(), c.lightweight);
+    const AcDbObjectId id = addObstruction(c.outline, quillon(c.xdata), c.lightweight);
     Request r;
     r.kind = c.kind;
     r.useCeilings = c.useCeilings;
