@@ -122,8 +122,11 @@ void BM_RecordVersusRawStatements(benchmark::State& state, const char* table, co
   long done = 0;
   if (noDiskWaits) db->Execute("PRAGMA synchronous = OFF", done);
 
+  // The component's connection skips SQLite's per-call locking (one thread
+  // uses it); so does this one, or the ratio would credit the record with
+  // a cost the raw side pays for nothing.
   sqlite3* raw = nullptr;
-  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_busy_timeout(raw, 5000);
   if (noDiskWaits) sqlite3_exec(raw, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   sqlite3_stmt* select = nullptr;
