@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/doc_state.h"
+#include "core/drawing_utils.h"
 #include "core/lisp_framework.h"
 #include "ui/common_dialogs.h"
 #include "ui/dialog.h"
@@ -274,20 +275,8 @@ bool readModuleXData(AcDbDatabase* db, const std::string& key, std::string& valu
   const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForRead);
   table->close();
   if (es != Acad::eOk) return false;
-  resbuf* xdata = space->xData("QUILLON");
+  const bool found = readModuleXData(*space, key, value);
   space->close();
-  bool found = false;
-  for (const resbuf* rb = xdata; rb != nullptr; rb = rb->rbnext) {
-    if (rb->restype == 1000 && rb->resval.rstring != nullptr && key == rb->resval.rstring) {
-      const resbuf* next = rb->rbnext;
-      if (next != nullptr && next->restype == 1000 && next->resval.rstring != nullptr) {
-        value = next->resval.rstring;
-        found = true;
-      }
-      break;
-    }
-  }
-  acutRelRb(xdata);
   return found;
 }
 

@@ -151,14 +151,7 @@ int updateLtgGroupLabel() {
 
 int updateLtgGroupAttributes() {
   return withOpenOutline<ltgGroup>(AcDb::kForWrite, nullptr, [](ltgGroup& group, const resbuf*& c) {
-    std::string arrowBlock;
-    double arrowScale = 0.0;
-    if (!readString(c, arrowBlock) || !readReal(c, arrowScale)) return kStatusWrongType;
-    OutlineStyle style;
-    if (!lookUpOutlineStyle(kGroupStyleKeys, style)) return kStatusOk;
-    applyOutlineStyle(group, style, arrowBlock, arrowScale);
-    acedRetT();
-    return kStatusOk;
+    return restyleOutline(group, kGroupStyleKeys, c);
   });
 }
 

@@ -48,6 +48,17 @@ AcGePoint3d ucsToWorld(const ads_point p) {
   return {out[0], out[1], out[2]};
 }
 
+int restyleOutline(LabelledOutline& entity, const OutlineStyleKeys& keys, const resbuf*& c) {
+  std::string arrowBlock;
+  double arrowScale = 0.0;
+  if (!readString(c, arrowBlock) || !readReal(c, arrowScale)) return kStatusWrongType;
+  OutlineStyle style;
+  if (!lookUpOutlineStyle(keys, style)) return kStatusOk;
+  applyOutlineStyle(entity, style, arrowBlock, arrowScale);
+  acedRetT();
+  return kStatusOk;
+}
+
 OutlineSelection::~OutlineSelection() {
   if (valid_) acedSSFree(ss_);
 }

@@ -82,6 +82,11 @@ class OpenOutline {
   T* entity_ = nullptr;
 };
 
+// Restyles an entity from the arrowhead block name and scale at the cursor
+// (wrong type when they are missing) and the four lookups; T when done,
+// nil after a missing lookup.
+int restyleOutline(LabelledOutline& entity, const OutlineStyleKeys& keys, const resbuf*& c);
+
 // The usual shell of a handler that works on one entity: nil first, the
 // entity named by the first argument opened in MODE (see openForHandler;
 // a locked layer answers nil), then BODY(entity, cursor) with the cursor on

@@ -190,14 +190,7 @@ int getRoomRCR() {
 
 int updateRoomAttributes() {
   return withOpenOutline<elecRoom>(AcDb::kForWrite, kUpdateLocked, [](elecRoom& room, const resbuf*& c) {
-    std::string arrowBlock;
-    double arrowScale = 0.0;
-    if (!readString(c, arrowBlock) || !readReal(c, arrowScale)) return kStatusWrongType;
-    OutlineStyle style;
-    if (!lookUpOutlineStyle(kRoomStyleKeys, style)) return kStatusOk;
-    applyOutlineStyle(room, style, arrowBlock, arrowScale);
-    acedRetT();
-    return kStatusOk;
+    return restyleOutline(room, kRoomStyleKeys, c);
   });
 }
 
