@@ -528,6 +528,7 @@ HRESULT ProjectDatabaseServer::UpdateRow(const Variant& nameValues, Variant& row
   row = Variant();
   if (!nameValues.isArray()) return com::E_INVALIDARG;
   if (!requireRow()) return S_OK;
+  const bool rowKnown = cursor_->knowsCurrentRow(writes_);
   mayWrite();
   std::vector<std::pair<int, Variant>> fields;
   if (!fieldsOf(nameValues, fields)) return S_OK;
@@ -562,12 +563,17 @@ HRESULT ProjectDatabaseServer::UpdateRow(const Variant& nameValues, Variant& row
       }
     }
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    // The stored row, read back after the write: what the columns' types
-    // made of the values is what the caller gets. Reading it is cheaper
-    // than having the update return it, which buffers the row first.
+    // The caller gets the row as stored, with what the columns' types made
+    // of the values: the row known from before with the values written when
+    // nothing can have converted them, else the row read back (which is
+    // cheaper than having the update return it: that buffers the row first).
     if (rc == SQLITE_OK && found) {
-      if (rowid != cursor_->rowid()) cursor_->setCurrent(rowid);
-      rc = cursor_->rowImage(rowid, row, found);
+      if (rowid != cursor_->rowid()) {
+        cursor_->setCurrent(rowid);
+        rc = cursor_->rowImage(rowid, row, found);
+      } else if (!rowKnown || !cursor_->imageAfterUpdate(fields, row)) {
+        rc = cursor_->rowImage(rowid, row, found);
+      }
     }
   }
   if (rc != SQLITE_OK) {

@@ -1,6 +1,7 @@
 #include "sqlite_support.h"
 
 #include <cctype>
+#include <cmath>
 #include <limits>
 
 namespace qs::dbserver {
@@ -105,6 +106,40 @@ Variant readColumn(sqlite3_stmt* stmt, int column, ColumnKind kind) {
       return Variant::r8(sqlite3_value_double(value));
     default:
       return textVariant(value);
+  }
+}
+
+bool storedValue(const Variant& value, ColumnKind kind, Variant& stored) {
+  switch (value.type()) {
+    case com::VT_EMPTY:
+    case com::VT_NULL:
+      stored = Variant::null();
+      return true;
+    case com::VT_I4:
+      if (kind != ColumnKind::Int32) return false;
+      stored = Variant::i4(static_cast<std::int32_t>(value.integer()));
+      return true;
+    case com::VT_I2:
+      if (kind != ColumnKind::Int16 &&
+          (kind != ColumnKind::Bool16 || (value.integer() != com::kVariantTrue && value.integer() != 0))) {
+        return false;
+      }
+      stored = Variant::i2(static_cast<std::int16_t>(value.integer()));
+      return true;
+    case com::VT_R8:
+      // NaN is stored as null, and a whole number may be kept as an integer,
+      // which loses the sign of zero.
+      if (kind != ColumnKind::Real || std::isnan(value.real()) || (value.real() == 0.0 && std::signbit(value.real()))) {
+        return false;
+      }
+      stored = Variant::r8(value.real());
+      return true;
+    case com::VT_BSTR:
+      if (kind != ColumnKind::Text) return false;
+      stored = Variant::string(value.text());
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -215,8 +250,16 @@ std::string textAt(sqlite3_stmt* stmt, int column) {
 
 std::shared_ptr<TableInfo> describeTable(sqlite3* db, const std::string& table, int& rc) {
   auto info = std::make_shared<TableInfo>();
-  rc = eachRow(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE", table,
-               [&](sqlite3_stmt* s) { info->name = textAt(s, 0); });
+  std::int64_t versionBefore = -1;
+  rc = eachRow(db, "SELECT schema_version FROM pragma_schema_version WHERE ?1 IS NOT NULL", table,
+               [&](sqlite3_stmt* s) { versionBefore = sqlite3_column_int64(s, 0); });
+  if (rc != SQLITE_OK) return nullptr;
+  std::string definition;
+  rc = eachRow(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE", table,
+               [&](sqlite3_stmt* s) {
+                 info->name = textAt(s, 0);
+                 definition = upperCase(textAt(s, 1));
+               });
   if (rc != SQLITE_OK || info->name.empty()) return nullptr;
   int keyColumns = 0;
   std::string keyName;
@@ -246,6 +289,21 @@ std::shared_ptr<TableInfo> describeTable(sqlite3* db, const std::string& table, 
     if (rc != SQLITE_OK) return nullptr;
     info->indexes[upperCase(index)] = std::move(fields);
   }
+  int others = 0;
+  auto count = [&](sqlite3_stmt* s) { others += sqlite3_column_int(s, 0); };
+  for (const char* sql : {"SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND ?1 IS NOT NULL",
+                          "SELECT count(*) FROM pragma_table_xinfo(?1) WHERE hidden <> 0",
+                          "SELECT count(*) FROM pragma_foreign_key_list(?1)"}) {
+    rc = eachRow(db, sql, info->name, count);
+    if (rc != SQLITE_OK) return nullptr;
+  }
+  info->plainRows = others == 0 && definition.rfind("CREATE TABLE", 0) == 0 &&
+                    definition.find("CONFLICT") == std::string::npos;
+  std::int64_t versionAfter = -2;
+  rc = eachRow(db, "SELECT schema_version FROM pragma_schema_version WHERE ?1 IS NOT NULL", table,
+               [&](sqlite3_stmt* s) { versionAfter = sqlite3_column_int64(s, 0); });
+  if (rc != SQLITE_OK) return nullptr;
+  info->schemaVersion = versionBefore == versionAfter ? versionBefore : -1;
   return info;
 }
 

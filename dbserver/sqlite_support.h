@@ -51,6 +51,10 @@ enum class ColumnKind { Int32, Bool16, Int16, Real, Text, Any };
 ColumnKind columnKind(const std::string& declaredType, const std::string& name);
 
 com::Variant readColumn(sqlite3_stmt* stmt, int column, ColumnKind kind);
+// What readColumn gives back for a value once it is written to a column of
+// this kind, when that is certain without reading it: the value has the
+// column's type already, so nothing converts it. False otherwise.
+bool storedValue(const com::Variant& value, ColumnKind kind, com::Variant& stored);
 // Binds a Variant (numbers, text, null; booleans as -1/0). False for arrays.
 bool bindVariant(sqlite3_stmt* stmt, int index, const com::Variant& value);
 
@@ -114,6 +118,15 @@ struct TableInfo {
 
   // Wide tables are written field by field: find a column without a scan.
   std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> positions;
+
+  // The schema version the description was read at; -1 when the schema
+  // changed while it was read.
+  std::int64_t schemaVersion = -1;
+  // An update of a row changes exactly the fields it names: the database
+  // has no triggers, and the table is no virtual table and has no generated
+  // columns, no foreign keys and no conflict clause that could put a default
+  // in place of a value.
+  bool plainRows = false;
 };
 
 // Reads a table's description; null with rc set when the table is unknown

@@ -279,6 +279,50 @@ void TableCursor::imageOf(sqlite3_stmt* stmt, Variant& image) {
   image = image_;
 }
 
+bool TableCursor::knowsCurrentRow(std::uint64_t writes) const {
+  // Only a write transaction keeps other connections out between the
+  // seek and the write.
+  return lastSeek_.valid && where_ == Where::OnRow && lastSeek_.rowid == rowid_ && lastSeek_.writes == writes &&
+         lastSeek_.changes == sqlite3_total_changes64(db_) && lastSeek_.inWriteTransaction &&
+         sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
+}
+
+bool TableCursor::imageAfterUpdate(const std::vector<std::pair<int, Variant>>& fields, Variant& image) {
+  if (!table_->plainRows || sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE) return false;
+  const com::SafeArray& before = lastSeek_.image.items();
+  const std::size_t n = table_->columns.size();
+  if (before.size() != 2 * n) return false;
+  std::vector<Variant> stored(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int column = fields[i].first;
+    if (!storedValue(fields[i].second, table_->columns[static_cast<std::size_t>(column)].kind, stored[i])) {
+      return false;
+    }
+  }
+  {
+    // The description the answer rests on must be of the schema the update
+    // ran with.
+    int rc = SQLITE_OK;
+    Statement stmt = statements_.get("PRAGMA schema_version", rc);
+    if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW ||
+        sqlite3_column_int64(stmt.get(), 0) != table_->schemaVersion) {
+      return false;
+    }
+  }
+  com::SafeArray* items = image_.itemsToOverwrite();
+  if (items == nullptr || items->size() != 2 * n) {
+    image_ = Variant::array(before);
+    items = image_.itemsToOverwrite();
+  } else {
+    for (std::size_t i = 0; i < n; ++i) (*items)[2 * i + 1] = before[2 * i + 1];
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    (*items)[2 * static_cast<std::size_t>(fields[i].first) + 1] = std::move(stored[i]);
+  }
+  image = image_;
+  return true;
+}
+
 const std::string& TableCursor::updateSql(const std::vector<int>& columns, bool& keyChanges) {
   auto found = updateSql_.find(columns);
   if (found == updateSql_.end()) {

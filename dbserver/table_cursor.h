@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sqlite_support.h"
@@ -58,6 +59,14 @@ class TableCursor {
   int readField(int column, com::Variant& value, bool& found);
   // The image of a row by id (for callers that just wrote it).
   int rowImage(std::int64_t rowid, com::Variant& image, bool& found);
+  // Whether the last seek's image is the current row as it is stored now
+  // (writes as for seek): asked before a write of the current row.
+  bool knowsCurrentRow(std::uint64_t writes) const;
+  // The current row after an update of these fields (column position and
+  // value), when it can be told without reading the row: the row was known
+  // before the update, the update changed nothing else, and each value is
+  // stored as it was given. False when the row must be read.
+  bool imageAfterUpdate(const std::vector<std::pair<int, com::Variant>>& fields, com::Variant& image);
   // The statement that writes these columns (positions in the table) into
   // the row whose id is bound last; keyChanges when one of them is the
   // row id itself, and the statement then returns the new id.

@@ -18,6 +18,7 @@
 #include "db/db_resbuf.h"
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
+#include "db/entity_polyline2d.h"
 #include "db/record_filer.h"
 #include "ed/host_app.h"
 #include "lisp/builtins_common.h"
@@ -425,11 +426,39 @@ Value entmod(Call& c) {
   return ok ? c.args[0] : nullptr;
 }
 
+// Makes an old-style polyline as LISP does, in three steps: the POLYLINE
+// header is held, each VERTEX is added to it, and SEQEND puts it into model
+// space. Anything else in between abandons the held polyline.
+enum class ComplexStep { None, Header, Vertex, End };
+
+ComplexStep complexStep(const std::string& type) {
+  if (type == "POLYLINE") return ComplexStep::Header;
+  if (type == "VERTEX") return ComplexStep::Vertex;
+  if (type == "SEQEND") return ComplexStep::End;
+  return ComplexStep::None;
+}
+
 Value entmake(Call& c) {
   lisp::checkArity(c, 0, 1);
   if (c.args.empty() || lisp::isNil(c.args[0])) return nullptr;
   AcDbDatabase* db = currentDatabase();
   const ParsedList p = parseList(c.args[0], db);
+  AcApDocument* doc = HostApp::instance().documents().curDocument();
+  std::unique_ptr<AcDbEntity>& pending = doc->pendingComplexEntity();
+  const ComplexStep step = complexStep(upper(p.type));
+  if (step != ComplexStep::Vertex && step != ComplexStep::End) pending.reset();
+  if (step == ComplexStep::End) {
+    if (!pending) return nullptr;
+    std::unique_ptr<AcDbEntity> polyline = std::move(pending);
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return nullptr;
+    const Acad::ErrorStatus es = ms->appendAcDbEntity(polyline.get());
+    ms->close();
+    if (es != Acad::eOk) return nullptr;
+    polyline.release()->close();
+    return c.args[0];
+  }
+  if (step == ComplexStep::Vertex && !pending) return nullptr;
   const AcRxClass* cls = acrxFindClassByDxfName(upper(p.type).c_str());
   if (cls == nullptr || cls->constructor() == nullptr || !cls->isDerivedFrom(AcDbEntity::desc())) return nullptr;
   AcRxObject* made = cls->create();
@@ -456,6 +485,18 @@ Value entmake(Call& c) {
     }
     apps->close();
     if (!registered || (chain && ent->setXData(chain.get()) != Acad::eOk)) return nullptr;
+  }
+  if (step == ComplexStep::Header) {
+    if (AcDb2dPolyline::cast(ent) == nullptr) return nullptr;
+    pending = std::move(owned);
+    return c.args[0];
+  }
+  if (step == ComplexStep::Vertex) {
+    auto* polyline = AcDb2dPolyline::cast(pending.get());
+    auto* vertex = AcDb2dVertex::cast(ent);
+    if (polyline == nullptr || vertex == nullptr || polyline->appendVertex(vertex) != Acad::eOk) return nullptr;
+    owned.release();
+    return c.args[0];
   }
   AcDbBlockTableRecord* ms = nullptr;
   if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return nullptr;

@@ -33,6 +33,10 @@ class AcApDocument : public AcRxObject {
   AcDbDatabase* database() const { return db_.get(); }
   qs::lisp::Namespace& lispNamespace() { return *ns_; }
 
+  // An old-style polyline that (entmake) is building: its header came, its
+  // vertices are coming, SEQEND puts it into model space.
+  std::unique_ptr<AcDbEntity>& pendingComplexEntity() { return pendingComplex_; }
+
   // True when no command or LISP evaluation is running in this document, so
   // it can take new work (a plug-in asks this before it starts something on
   // activation).
@@ -55,6 +59,7 @@ class AcApDocument : public AcRxObject {
   std::string path_;
   std::unique_ptr<AcDbDatabase> db_;
   std::unique_ptr<qs::lisp::Namespace> ns_;
+  std::unique_ptr<AcDbEntity> pendingComplex_;
   int busy_ = 0;
 };
 

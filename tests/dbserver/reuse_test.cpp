@@ -1,11 +1,15 @@
 // What the component keeps between calls to answer them faster: the last
-// seek's row, the rows it builds images in, and what it resolved for a table
-// and index. Every change of the file, by any call or by another connection,
-// must be seen by the next call, and an image once handed out never changes.
+// seek's row (which also answers an update of that row without reading it
+// back), the rows it builds images in, and what it resolved for a table and
+// index. Every change of the file, by any call or by another connection,
+// must be seen by the next call; an update answers the row as a read would
+// find it; an image once handed out never changes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
 #include "db_support.h"
 
@@ -196,6 +200,85 @@ TEST_F(ReuseTest, UpdatesAnswerTheStoredRow) {
   EXPECT_EQ(fieldOf(next, "sText"), Variant::string("after the move"));
   EXPECT_TRUE(load(2).isEmpty());
   EXPECT_EQ(fieldOf(load(30), "sText"), Variant::string("after the move"));
+}
+
+TEST_F(ReuseTest, UpdatesInAWriteTransactionAnswerTheRowAsReadBack) {
+  // Row 2 known from a seek in a write transaction, then one field written:
+  // the row answered must be the row a fresh read finds.
+  const double nan = std::nan("");
+  const struct {
+    const char* field;
+    Variant value;
+  } cases[] = {
+      {"sText", Variant::string("abc")},   {"sText", Variant::string("  padded  ")},
+      {"sText", Variant::string("")},      {"sText", Variant::i4(7)},
+      {"sText", Variant::r8(1.5)},         {"sText", Variant::null()},
+      {"sKey", Variant::string("NEW")},    {"dNumber", Variant::r8(2.75)},
+      {"dNumber", Variant::r8(3.0)},       {"dNumber", Variant::r8(-0.0)},
+      {"dNumber", Variant::r8(nan)},       {"dNumber", Variant::r8(1e300)},
+      {"dNumber", Variant::string("4.5")}, {"dNumber", Variant::i4(3)},
+      {"dNumber", Variant::null()},        {"bNumeric", Variant::i2(-1)},
+      {"bNumeric", Variant::i2(0)},        {"bNumeric", Variant::i2(1)},
+      {"bNumeric", Variant::i4(1)},        {"bNumeric", Variant::string("1")},
+  };
+  execute("BEGIN; UPDATE tblGlobal SET dNumber = 1 WHERE ixGlobal = 3");
+  for (const auto& c : cases) {
+    std::ostringstream what;
+    PrintTo(c.value, &what);
+    SCOPED_TRACE(std::string(c.field) + " = " + what.str());
+    load(2);
+    const Variant answered = update(pairs({{c.field, c.value}}));
+    // A statement of the caller's: the next seek reads the row.
+    execute("SELECT 1");
+    const Variant read = load(2);
+    EXPECT_EQ(answered, read);
+    // Equal reals may still differ in the sign of zero.
+    EXPECT_EQ(std::signbit(fieldOf(answered, "dNumber").real()), std::signbit(fieldOf(read, "dNumber").real()));
+  }
+  execute("COMMIT");
+}
+
+TEST_F(ReuseTest, UpdatesAnswerWhatTheSchemaMadeOfTheRow) {
+  const char* marks =
+      "CREATE TRIGGER marks AFTER UPDATE OF sText ON tblGlobal BEGIN"
+      " UPDATE tblGlobal SET sKey = 'MARKED' WHERE ixGlobal = new.ixGlobal; END";
+  const struct {
+    const char* what;
+    const char* schema;
+    bool byOther;  // made by another connection while this one knows the table
+    const char* table;
+    Variant written;  // sText
+    const char* field;
+    Variant expected;
+  } cases[] = {
+      {"trigger", marks, false, "tblGlobal", Variant::string("x"), "sKey", Variant::string("MARKED")},
+      {"trigger made by another connection", marks, true, "tblGlobal", Variant::string("x"), "sKey",
+       Variant::string("MARKED")},
+      {"conflict clause",
+       "CREATE TABLE tblExtra (ixExtra INTEGER PRIMARY KEY, sText TEXT NOT NULL ON CONFLICT REPLACE DEFAULT 'dflt');"
+       "INSERT INTO tblExtra VALUES (2, 'two')",
+       false, "tblExtra", Variant::null(), "sText", Variant::string("dflt")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    createProjectFile(path = dir.file(std::string(c.what) + ".qs"), kRows);
+    db = opened();
+    ComPtr<IProjectDatabase> other = opened();
+    load(2);
+    long done = 0;
+    (c.byOther ? other : db)->Execute(c.schema, done);
+    ASSERT_NE(done, 0);
+    // The write transaction starts without a writing statement of the
+    // caller's, so that only the update itself meets the new schema.
+    execute("BEGIN");
+    load(3);
+    update(pairs({{"dNumber", Variant::r8(1)}}));
+    const std::string key = std::string("ix") + (c.table + 3);
+    load(2, c.table, key.c_str());
+    const Variant answered = update(pairs({{"sText", c.written}}));
+    EXPECT_EQ(fieldOf(answered, c.field), c.expected);
+    execute("COMMIT");
+  }
 }
 
 TEST_F(ReuseTest, TablesFollowChangesOfTheSchema) {

@@ -62,6 +62,33 @@ TEST_F(DbLisp, AnglesAreRadiansInListsAndDegreesInFiles) {
             "\"3.000000\"");
 }
 
+// An old-style polyline is made in steps: header, vertices, SEQEND. Until
+// the SEQEND nothing is in the drawing; a vertex without a header fails.
+TEST_F(DbLisp, PolylineMadeFromHeaderVerticesAndEnd) {
+  AcDb2dPolyline::desc();
+  EXPECT_EQ(run("(entmake '((0 . \"VERTEX\") (10 0.0 0.0 0.0)))"), "nil");
+  EXPECT_EQ(run("(car (entmake '((0 . \"POLYLINE\") (66 . 1) (70 . 1) (10 0.0 0.0 0.0))))"), "(0 . \"POLYLINE\")");
+  EXPECT_EQ(run("(entlast)"), "nil");
+  run("(foreach p '((0.0 0.0 0.0) (10.0 0.0 0.0) (10.0 5.0 0.0))"
+      "  (entmake (list '(0 . \"VERTEX\") (cons 10 p))))");
+  EXPECT_EQ(run("(car (entmake '((0 . \"SEQEND\"))))"), "(0 . \"SEQEND\")");
+  EXPECT_EQ(run("(cdr (assoc 0 (entget (entlast))))"), "\"POLYLINE\"");
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, doc->database()->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  const AcDbObjectId id = space->entityIds().back();
+  space->close();
+  AcDb2dPolyline* polyline = nullptr;
+  ASSERT_EQ(acdbOpenObject(polyline, id, AcDb::kForRead), Acad::eOk);
+  int vertices = 0;
+  AcDbObjectIterator* it = polyline->vertexIterator();
+  for (; !it->done(); it->step()) ++vertices;
+  delete it;
+  EXPECT_TRUE(polyline->isClosed());
+  polyline->close();
+  EXPECT_EQ(vertices, 3);
+  EXPECT_EQ(run("(entmake '((0 . \"SEQEND\")))"), "nil");
+}
+
 TEST_F(DbLisp, SymbolTableLists) {
   EXPECT_EQ(run("(tblsearch \"LAYER\" \"0\")"),
             "((0 . \"LAYER\") (2 . \"0\") (70 . 0) (62 . 7) (6 . \"Continuous\"))");
