@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "db/entity_circle.h"
 #include "db/entity_line.h"
@@ -322,6 +323,38 @@ Acad::ErrorStatus AcDbPolyline::getArea(double& area) const {
   return Acad::eOk;
 }
 
+// The outline of a wide segment in the polyline's plane: along one side
+// from its start to its end, back along the other; the width changes
+// linearly from the start width to the end width. Arcs are followed in
+// steps of at most 1/32 of a turn.
+std::vector<AcGePoint2d> AcDbPolyline::wideSegmentOutline(unsigned int i) const {
+  const Vertex& a = verts_[i];
+  const AcGePoint2d& b = verts_[(i + 1) % verts_.size()].pt;
+  std::vector<AcGePoint2d> left;
+  std::vector<AcGePoint2d> right;
+  AcGeCircArc2d arc;
+  if (a.bulge != 0.0 && qs::ge::arcFromBulge(a.pt, b, a.bulge, arc)) {
+    const double start = (a.pt - arc.center()).angle();
+    const double sweep = 4.0 * std::atan(a.bulge);
+    const int steps = std::max(2, static_cast<int>(std::ceil(std::abs(sweep) / (std::numbers::pi / 16.0))));
+    for (int k = 0; k <= steps; ++k) {
+      const double t = static_cast<double>(k) / steps;
+      const double half = (a.startWidth + (a.endWidth - a.startWidth) * t) / 2.0;
+      const AcGeVector2d radial(std::cos(start + sweep * t), std::sin(start + sweep * t));
+      left.push_back(arc.center() + radial * (arc.radius() + half));
+      right.push_back(arc.center() + radial * std::max(0.0, arc.radius() - half));
+    }
+  } else {
+    if (a.pt.isEqualTo(b)) return {};
+    const AcGeVector2d along = (b - a.pt).normal();
+    const AcGeVector2d across(-along.y, along.x);
+    left = {a.pt + across * (a.startWidth / 2.0), b + across * (a.endWidth / 2.0)};
+    right = {a.pt - across * (a.startWidth / 2.0), b - across * (a.endWidth / 2.0)};
+  }
+  left.insert(left.end(), right.rbegin(), right.rend());
+  return left;
+}
+
 bool AcDbPolyline::subWorldDraw(AcGiWorldDraw* wd) const {
   AcGiWorldGeometry& geo = wd->geometry();
   if (verts_.size() == 1) {
@@ -330,13 +363,28 @@ bool AcDbPolyline::subWorldDraw(AcGiWorldDraw* wd) const {
     geo.polyline(2, pts, &normal_);
     return true;
   }
-  // Straight runs go out as one polyline each, arcs as arcs.
+  // Straight runs go out as one polyline each, arcs as arcs; a segment with
+  // a width is a filled outline.
   std::vector<AcGePoint3d> run;
   auto flush = [&]() {
     if (run.size() >= 2) geo.polyline(static_cast<Adesk::UInt32>(run.size()), run.data(), &normal_);
     run.clear();
   };
-  for (const Piece& p : pieces()) {
+  const std::vector<Piece> segments = pieces();
+  for (unsigned int i = 0; i < segments.size(); ++i) {
+    const Piece& p = segments[i];
+    if (verts_[i].startWidth > 0.0 || verts_[i].endWidth > 0.0) {
+      flush();
+      std::vector<AcGePoint3d> outline;
+      for (const AcGePoint2d& q : wideSegmentOutline(i)) outline.push_back(toWorld(q));
+      if (outline.size() < 3) continue;
+      AcGiSubEntityTraits& traits = wd->subEntityTraits();
+      const AcGiFillType fill = traits.fillType();
+      traits.setFillType(kAcGiFillAlways);
+      geo.polygon(static_cast<Adesk::UInt32>(outline.size()), outline.data());
+      traits.setFillType(fill);
+      continue;
+    }
     if (p.kind == Piece::kLine) {
       if (run.empty()) run.push_back(p.a);
       run.push_back(p.b);

@@ -119,6 +119,7 @@ class AcDbPolyline : public AcDbCurve {
   AcGePoint2d toPlane(const AcGePoint3d& p) const;
   // Segment i as a piece; false for a zero-length segment.
   bool segmentPiece(unsigned int i, qs::db::ent::Piece& piece) const;
+  std::vector<AcGePoint2d> wideSegmentOutline(unsigned int i) const;
   qs::db::ent::Chain chain() const;
 
   std::vector<Vertex> verts_;

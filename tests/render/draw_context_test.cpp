@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "db/entities.h"
 #include "gi/stroke_font.h"
 #include "probe.h"
 
@@ -336,6 +337,35 @@ TEST_F(DrawContextTest, TextIsLaidOutInItsPlaneAndScaled) {
       EXPECT_LE(p.y, 6.0 + width + 1e-9);
     }
   }
+}
+
+// A polyline segment with a width is a filled outline: a tapering
+// straight segment a trapezoid, a wide arc a band between two arcs; a
+// segment without width stays a line.
+TEST_F(DrawContextTest, WideSegmentsOfPolylinesAreFilled) {
+  AcDbPolyline pl;
+  pl.addVertexAt(0, AcGePoint2d(0, 0), 0.0, 2.0, 0.0);
+  pl.addVertexAt(1, AcGePoint2d(10, 0), 1.0, 1.0, 1.0);  // a half circle, radius 5
+  pl.addVertexAt(2, AcGePoint2d(20, 0));
+  pl.addVertexAt(3, AcGePoint2d(30, 0));
+  RecordingDraw draw(&db_);
+  draw.draw(&pl);
+  ASSERT_EQ(draw.prims.size(), 3u);
+  const Recorded& taper = draw.prims[0];
+  ASSERT_EQ(taper.kind, Recorded::Kind::Polygon);
+  EXPECT_TRUE(taper.filled);
+  ASSERT_EQ(taper.points.size(), 4u);
+  EXPECT_TRUE(taper.points[0].isEqualTo({0, 1, 0}));
+  EXPECT_TRUE(taper.points[1].isEqualTo({10, 0, 0}));
+  EXPECT_TRUE(taper.points[3].isEqualTo({0, -1, 0}));
+  const Recorded& band = draw.prims[1];
+  ASSERT_EQ(band.kind, Recorded::Kind::Polygon);
+  EXPECT_TRUE(band.filled);
+  for (const AcGePoint3d& p : band.points) {
+    const double r = (p - AcGePoint3d(15, 0, 0)).length();
+    EXPECT_TRUE(std::abs(r - 5.5) < 1e-9 || std::abs(r - 4.5) < 1e-9) << r;
+  }
+  EXPECT_EQ(draw.prims[2].kind, Recorded::Kind::Polyline);
 }
 
 }  // namespace
