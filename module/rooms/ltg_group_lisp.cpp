@@ -91,46 +91,37 @@ int findLtgGroup() { return findOutline<ltgGroup>(); }
 
 int insertLtgGroupPoint() {
   acedRetNil();
-  ads_point p1;
-  ads_point p2;
-  if (acedGetPoint(nullptr, "\nFirst fence point crossing lighting group boundary:", p1) != RTNORM) return kStatusOk;
-  if (acedGetPoint(p1, "\nSecond fence point:", p2) != RTNORM) return kStatusOk;
-
-  resbuf* fence = acutBuildList(RTPOINT, p1, RTPOINT, p2, 0);
-  OutlineSelection selection;
-  const bool any = selection.select("_F", fence, nullptr, kGroupDxfName);
-  acutRelRb(fence);
-  if (!any) return kStatusOk;
-  const AcDbObjectId target = chooseOutline<ltgGroup>(
-      selection, "\nMore than one lighting group selected.\nSpecify point inside lighting group desired:");
+  OutlinePick pick;
+  if (!pickOutline<ltgGroup>(true,
+                             {"\nFirst fence point crossing lighting group boundary:", "\nSecond fence point:",
+                              "\nMore than one lighting group selected.\nSpecify point inside lighting group desired:"},
+                             kGroupDxfName, pick)) {
+    return kStatusOk;
+  }
   ltgGroup* group = nullptr;
-  if (target.isNull() || acdbOpenObject(group, target, AcDb::kForWrite) != Acad::eOk) return kStatusOk;
-  const AcGePoint3d w1 = ucsToWorld(p1);
-  const AcGePoint3d w2 = ucsToWorld(p2);
+  if (acdbOpenObject(group, pick.target, AcDb::kForWrite) != Acad::eOk) return kStatusOk;
   AcGePoint2d crossing;
-  const int edge = firstCrossedEdge(group->boundary(), AcGeLineSeg2d(AcGePoint2d(w1.x, w1.y), AcGePoint2d(w2.x, w2.y)),
-                                    crossing);
-  if (edge >= 0) group->insertVertex(edge + 1, crossing);
+  const AcGeLineSeg2d fence(AcGePoint2d(pick.first.x, pick.first.y), AcGePoint2d(pick.second.x, pick.second.y));
+  if (const int edge = firstCrossedEdge(group->boundary(), fence, crossing); edge >= 0) {
+    group->insertVertex(edge + 1, crossing);
+  }
   group->close();
   return kStatusOk;
 }
 
 int removeLtgGroupPoint() {
   acedRetNil();
-  ads_point p1;
-  ads_point p2;
-  if (acedGetPoint(nullptr, "\nFirst crossing point around lighting group vertex to remove:", p1) != RTNORM) {
+  OutlinePick pick;
+  if (!pickOutline<ltgGroup>(false,
+                             {"\nFirst crossing point around lighting group vertex to remove:",
+                              "\nSecond crossing point:",
+                              "\nMore than one ltgGroup selected.\nSpecify point inside ltgGroup desired:"},
+                             kGroupDxfName, pick)) {
     return kStatusOk;
   }
-  if (acedGetCorner(p1, "\nSecond crossing point:", p2) != RTNORM) return kStatusOk;
-
-  OutlineSelection selection;
-  if (!selection.select("_C", p1, p2, kGroupDxfName)) return kStatusOk;
-  const AcDbObjectId target =
-      chooseOutline<ltgGroup>(selection, "\nMore than one ltgGroup selected.\nSpecify point inside ltgGroup desired:");
   ltgGroup* group = nullptr;
-  if (target.isNull() || acdbOpenObject(group, target, AcDb::kForWrite) != Acad::eOk) return kStatusOk;
-  if (const int vertex = firstVertexInBox(group->boundary(), ucsToWorld(p1), ucsToWorld(p2)); vertex >= 0) {
+  if (acdbOpenObject(group, pick.target, AcDb::kForWrite) != Acad::eOk) return kStatusOk;
+  if (const int vertex = firstVertexInBox(group->boundary(), pick.first, pick.second); vertex >= 0) {
     group->removeVertex(vertex);
     group->writeGeometryToDatabase();
     group->assignRoom();

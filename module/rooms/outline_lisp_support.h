@@ -182,6 +182,45 @@ AcDbObjectId chooseOutline(const OutlineSelection& selection, const char* prompt
   return AcDbObjectId::kNull;
 }
 
+// The entity a user points at for an edit of its outline: two points of a
+// fence ("_F") or two corners of a crossing window ("_C"), the entities of
+// one DXF type caught, and the one chosen among them.
+struct OutlinePick {
+  AcDbObjectId target;
+  bool single = false;  // exactly one entity was caught
+  AcGePoint3d first;    // the two points, in world coordinates
+  AcGePoint3d second;
+};
+struct OutlinePickPrompts {
+  const char* first;
+  const char* second;
+  const char* moreThanOne;
+};
+// False when a prompt was cancelled, nothing was caught or the point given
+// among several lies in none of them.
+template <class T>
+bool pickOutline(bool fence, const OutlinePickPrompts& prompts, const char* dxfName, OutlinePick& pick) {
+  ads_point p1;
+  ads_point p2;
+  if (acedGetPoint(nullptr, prompts.first, p1) != RTNORM) return false;
+  if ((fence ? acedGetPoint(p1, prompts.second, p2) : acedGetCorner(p1, prompts.second, p2)) != RTNORM) return false;
+  OutlineSelection selection;
+  bool any = false;
+  if (fence) {
+    resbuf* points = acutBuildList(RTPOINT, p1, RTPOINT, p2, 0);
+    any = selection.select("_F", points, nullptr, dxfName);
+    acutRelRb(points);
+  } else {
+    any = selection.select("_C", p1, p2, dxfName);
+  }
+  if (!any) return false;
+  pick.single = selection.ids().size() == 1;
+  pick.target = chooseOutline<T>(selection, prompts.moreThanOne);
+  pick.first = ucsToWorld(p1);
+  pick.second = ucsToWorld(p2);
+  return !pick.target.isNull();
+}
+
 // The crossing of the segment S with edge i -> i+1 of the outline, for the
 // first edge (in stored order) that S crosses; -1 when none does.
 int firstCrossedEdge(const std::vector<AcGePoint2d>& outline, const AcGeLineSeg2d& s, AcGePoint2d& crossing);

@@ -92,31 +92,20 @@ int findRoom() { return findOutline<elecRoom>(); }
 
 int insertRoomPoint() {
   acedRetNil();
-  ads_point p1;
-  ads_point p2;
-  if (acedGetPoint(nullptr, "\nFirst fence point crossing wall:", p1) != RTNORM) return kStatusOk;
-  if (acedGetPoint(p1, "\nSecond fence point:", p2) != RTNORM) return kStatusOk;
-
-  resbuf* fence = acutBuildList(RTPOINT, p1, RTPOINT, p2, 0);
-  OutlineSelection selection;
-  const bool any = selection.select("_F", fence, nullptr, kRoomDxfName);
-  acutRelRb(fence);
-  if (!any) return kStatusOk;
-  const bool single = selection.ids().size() == 1;
-  const AcDbObjectId target = chooseOutline<elecRoom>(selection, kMoreThanOne);
-  if (target.isNull()) return kStatusOk;
-  if (single) returnEntity(target);
-
+  OutlinePick pick;
+  if (!pickOutline<elecRoom>(true, {"\nFirst fence point crossing wall:", "\nSecond fence point:", kMoreThanOne},
+                             kRoomDxfName, pick)) {
+    return kStatusOk;
+  }
+  if (pick.single) returnEntity(pick.target);
   elecRoom* room = nullptr;
-  if (acdbOpenObject(room, target, AcDb::kForWrite) != Acad::eOk) return kStatusOk;
-  const AcGePoint3d w1 = ucsToWorld(p1);
-  const AcGePoint3d w2 = ucsToWorld(p2);
-  const AcGeLineSeg2d fence2d(AcGePoint2d(w1.x, w1.y), AcGePoint2d(w2.x, w2.y));
+  if (acdbOpenObject(room, pick.target, AcDb::kForWrite) != Acad::eOk) return kStatusOk;
+  const AcGeLineSeg2d fence(AcGePoint2d(pick.first.x, pick.first.y), AcGePoint2d(pick.second.x, pick.second.y));
   const std::vector<AcGePoint2d> outline = room->boundary();
   AcGePoint2d crossing;
-  if (const int edge = firstCrossedEdge(outline, fence2d, crossing); edge >= 0) {
+  if (const int edge = firstCrossedEdge(outline, fence, crossing); edge >= 0) {
     room->insertVertex(edge + 1, crossing);
-  } else if (!outline.empty() && fence2d.intersectWith(AcGeLineSeg2d(outline.front(), outline.back()), crossing)) {
+  } else if (!outline.empty() && fence.intersectWith(AcGeLineSeg2d(outline.front(), outline.back()), crossing)) {
     room->appendVertex(crossing);
   }
   room->close();
@@ -125,23 +114,18 @@ int insertRoomPoint() {
 
 int removeRoomPoint() {
   acedRetNil();
-  ads_point p1;
-  ads_point p2;
-  if (acedGetPoint(nullptr, "\nFirst crossing point around room vertex to remove:", p1) != RTNORM) return kStatusOk;
-  if (acedGetCorner(p1, "\nSecond crossing point:", p2) != RTNORM) return kStatusOk;
-
-  OutlineSelection selection;
-  if (!selection.select("_C", p1, p2, kRoomDxfName)) return kStatusOk;
-  const bool single = selection.ids().size() == 1;
-  const AcDbObjectId target = chooseOutline<elecRoom>(selection, kMoreThanOne);
-  if (target.isNull()) return kStatusOk;
-  if (single) returnEntity(target);
-
+  OutlinePick pick;
+  if (!pickOutline<elecRoom>(
+          false, {"\nFirst crossing point around room vertex to remove:", "\nSecond crossing point:", kMoreThanOne},
+          kRoomDxfName, pick)) {
+    return kStatusOk;
+  }
+  if (pick.single) returnEntity(pick.target);
   elecRoom* room = nullptr;
-  if (acdbOpenObject(room, target, AcDb::kForWrite) != Acad::eOk) return kStatusOk;
-  const AcGePoint3d w1 = ucsToWorld(p1);
-  const AcGePoint3d w2 = ucsToWorld(p2);
-  if (const int vertex = firstVertexInBox(room->boundary(), w1, w2); vertex >= 0) room->removeVertex(vertex);
+  if (acdbOpenObject(room, pick.target, AcDb::kForWrite) != Acad::eOk) return kStatusOk;
+  if (const int vertex = firstVertexInBox(room->boundary(), pick.first, pick.second); vertex >= 0) {
+    room->removeVertex(vertex);
+  }
   room->close();
   return kStatusOk;
 }
