@@ -51,7 +51,7 @@
 ;;; Room rows.
 
 ;; The label every room gets: its number, its use and its area.
-(setq *room-labelSpec* '("ROOM LABEL" "Number" "Room" "Type" "Use:" "Area" "Area:"))
+(setq *room-labelLayout* '("ROOM LABEL" "Number" "Room" "Type" "Use:" "Area" "Area:"))
 
 ;; Adds the row of a new room of type TYPENAME (a tblRoomS description) on
 ;; the project's first floor and returns its index; nil when there is no
@@ -93,7 +93,7 @@
           (lambda (db)
             (projectdb-exec db "update tblRoomL set dArea = ?, dPerimeter = ? where ixRoomL = ?"
                             (list (/ area 144.0) perimeter index)))))
-      (apply 'qs_elec-updateRoomLabel (cons room *room-labelSpec*))
+      (apply 'qs_elec-updateRoomLabel (cons room *room-labelLayout*))
       room)))
 
 ;; Draws a new room: its row, then the outline and label picked by the user,
@@ -101,7 +101,7 @@
 (defun room-draw (number description typeName / index)
   (if (setq index (room-addRow number description typeName))
     (if (apply 'qs_elec-drawRoom
-               (append (list index "_CLOSEDFILLED" (* 0.125 (getvar "DIMSCALE"))) *room-labelSpec*))
+               (append (list index "_CLOSEDFILLED" (* 0.125 (getvar "DIMSCALE"))) *room-labelLayout*))
       (room-updateGeometry (entlast))
       (progn
         (room-withDatabase
@@ -140,36 +140,36 @@
 ;; Places the block BLOCKNAME at POINT (rotation in radians, z the mounting
 ;; height in inches) as a device of KIND ("LIGHT" or "RECEPTACLE"): its row
 ;; and its reference. The reference, or nil for an unknown kind.
-(defun device-place (kind blockName point rotation / spec key ref)
-  (if (setq spec (assoc kind *device-kinds*))
+(defun device-place (kind blockName point rotation / kindRow key ref)
+  (if (setq kindRow (assoc kind *device-kinds*))
     (progn
       (setq key (room-withDatabase
                   (function
                     (lambda (db)
-                      (projectdb-exec db (nth 3 spec)
+                      (projectdb-exec db (nth 3 kindRow)
                                       (list (car point) (cadr point) (if (caddr point) (caddr point) 0.0)
                                             rotation (getvar "DWGNAME")
                                             (util-alignmentPoint-getNumberFromPoint point)))
-                      (room-lastKey db (nth 1 spec) (nth 2 spec))))))
+                      (room-lastKey db (nth 1 kindRow) (nth 2 kindRow))))))
       (if key
         (progn
           (setq ref (block-insert blockName (list (car point) (cadr point)) 1.0 rotation))
           (entmod (append (entget ref)
                           (list (list -3 (list "QUILLON" (cons 1000 kind) (cons 1000 "YES")
-                                               (cons 1000 (nth 2 spec)) (cons 1000 (itoa key)))))))
+                                               (cons 1000 (nth 2 kindRow)) (cons 1000 (itoa key)))))))
           ref)))))
 
 ;; The room index stored in a device's row, or nil.
-(defun device-room (kind ref / spec data key)
-  (setq spec (assoc kind *device-kinds*)
+(defun device-room (kind ref / kindRow data key)
+  (setq kindRow (assoc kind *device-kinds*)
         data (cdr (assoc "QUILLON" (cdr (assoc -3 (entget ref '("QUILLON"))))))
         key (cdr (nth 3 data)))
-  (if (and spec key)
+  (if (and kindRow key)
     (room-withDatabase
       (function
         (lambda (db)
-          (cdr (assoc "ixRoomL" (car (projectdb-select db (strcat "select ixRoomL from " (nth 1 spec) " where "
-                                                                  (nth 2 spec) " = ?")
+          (cdr (assoc "ixRoomL" (car (projectdb-select db (strcat "select ixRoomL from " (nth 1 kindRow) " where "
+                                                                  (nth 2 kindRow) " = ?")
                                                        (list (atoi key)))))))))))
 ;;; ---------------------------------------------------------------------------
 ;;; Lighting groups. A group is an area (closed) or a run (open) of
@@ -177,9 +177,9 @@
 
 ;; The labels lighting groups get: an area shows its floor area, a run its
 ;; length.
-(setq *ltgGroup-labelSpec* '("GROUP LABEL" "Name" "" "Horizontal Area" "Area:")
-      *ltgGroup-runLabelSpec* '("GROUP LABEL" "Name" "" "Length" "Length:"))
-(defun ltgGroup-labelSpec (closed) (if closed *ltgGroup-labelSpec* *ltgGroup-runLabelSpec*))
+(setq *ltgGroup-labelLayout* '("GROUP LABEL" "Name" "" "Horizontal Area" "Area:")
+      *ltgGroup-runLabelLayout* '("GROUP LABEL" "Name" "" "Length" "Length:"))
+(defun ltgGroup-labelLayout (closed) (if closed *ltgGroup-labelLayout* *ltgGroup-runLabelLayout*))
 
 ;; Adds the row of a new lighting group and returns its index.
 (defun ltgGroup-addRow (name number height mountingHeight)
@@ -196,10 +196,10 @@
 (defun ltgGroup-draw (name number closed / index group)
   (setq index (ltgGroup-addRow name number 96.0 108.0))
   (if (apply 'qs_elec-drawLtgGroup
-             (append (list index closed "_CLOSEDFILLED" (* 0.125 (getvar "DIMSCALE"))) (ltgGroup-labelSpec closed)))
+             (append (list index closed "_CLOSEDFILLED" (* 0.125 (getvar "DIMSCALE"))) (ltgGroup-labelLayout closed)))
     (progn
       (setq group (entlast))
-      (apply 'qs_elec-updateLtgGroupLabel (cons group (ltgGroup-labelSpec closed)))
+      (apply 'qs_elec-updateLtgGroupLabel (cons group (ltgGroup-labelLayout closed)))
       group)
     (progn
       (room-withDatabase

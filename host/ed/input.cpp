@@ -211,14 +211,14 @@ std::optional<Answer> InputSource::next(bool* echoed) {
 
 // --- keywords -------------------------------------------------------------------------------
 
-KeywordList::KeywordList(std::string_view spec) {
+KeywordList::KeywordList(std::string_view keywords) {
   bool global = false;
   size_t i = 0;
-  while (i < spec.size()) {
-    while (i < spec.size() && std::isspace(static_cast<unsigned char>(spec[i]))) ++i;
+  while (i < keywords.size()) {
+    while (i < keywords.size() && std::isspace(static_cast<unsigned char>(keywords[i]))) ++i;
     size_t j = i;
-    while (j < spec.size() && !std::isspace(static_cast<unsigned char>(spec[j]))) ++j;
-    std::string word(spec.substr(i, j - i));
+    while (j < keywords.size() && !std::isspace(static_cast<unsigned char>(keywords[j]))) ++j;
+    std::string word(keywords.substr(i, j - i));
     i = j;
     if (word.empty()) continue;
     if (!global && word[0] == '_') {

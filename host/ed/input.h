@@ -118,7 +118,7 @@ InputSource& inputSource();
 class KeywordList {
  public:
   KeywordList() = default;
-  explicit KeywordList(std::string_view spec);
+  explicit KeywordList(std::string_view keywords);
   bool empty() const { return local_.empty(); }
   size_t size() const { return local_.size(); }
   // Index of the matched keyword, or -1.

@@ -312,8 +312,8 @@ bool LabelledOutline::area(double& out) const {
   return outline.getArea(out) == Acad::eOk;
 }
 
-const resbuf* LabelledOutline::readLabelWidth(const resbuf* spec, double& width) {
-  const resbuf* cursor = spec != nullptr ? spec->rbnext : nullptr;
+const resbuf* LabelledOutline::readLabelWidth(const resbuf* layout, double& width) {
+  const resbuf* cursor = layout != nullptr ? layout->rbnext : nullptr;
   width = kUnboundedWidth;
   if (cursor == nullptr) return nullptr;
   switch (cursor->restype) {

@@ -82,10 +82,10 @@ class LabelledOutline : public AcDbEntity {
   // than three vertices.
   bool area(double& out) const;
 
-  // Sets the MText width from the label specification: a number after the
+  // Sets the MText width from the label layout: a number after the
   // skipped first element, or 10000.0 (unbounded). Gives the cursor past it.
   // (Shared helper for both entities' label updates.)
-  static const resbuf* readLabelWidth(const resbuf* spec, double& width);
+  static const resbuf* readLabelWidth(const resbuf* layout, double& width);
 
   Acad::ErrorStatus audit(AcDbAuditInfo* info) override;
 

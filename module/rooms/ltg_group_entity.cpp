@@ -303,13 +303,13 @@ void ltgGroup::reloadModelSpace(AcDbDatabase* db) {
   }
 }
 
-void ltgGroup::updateLabel(const resbuf* spec) {
+void ltgGroup::updateLabel(const resbuf* layout) {
   assertWriteEnabled();
   if (!isInProject()) return;
   const LtgGroupRecord& group = *groupTable();  // loaded with the group's row
 
   double width = 0.0;
-  const resbuf* cursor = readLabelWidth(spec, width);
+  const resbuf* cursor = readLabelWidth(layout, width);
   label().setWidth(width);
   std::string text;
   while (cursor != nullptr) {

@@ -42,10 +42,10 @@ class ltgGroup : public qs::elec::LabelledOutline {
   // the group row.
   void assignRoom() const;
 
-  // Rebuilds the label from the group row and the label specification
+  // Rebuilds the label from the group row and the label layout
   // (skipped first element, optional width, key/caption pairs); a pair whose
   // value is null adds nothing.
-  void updateLabel(const resbuf* spec);
+  void updateLabel(const resbuf* layout);
 
   // Opens every lighting group in the model space of db for write and
   // reloads it from the database (a drawing just opened catches up with

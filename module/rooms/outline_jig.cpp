@@ -30,7 +30,7 @@ bool OutlineJig::update() {
   return true;
 }
 
-bool OutlineJig::run(const resbuf* labelSpec) {
+bool OutlineJig::run(const resbuf* labelLayout) {
   setDispPrompt(prompts_.firstPoint);
   for (;;) {
     outline_->insertVertex(0, AcGePoint2d(0.0, 0.0));
@@ -48,7 +48,7 @@ bool OutlineJig::run(const resbuf* labelSpec) {
 
   outline_->setIndex(index_);
   placingVertices_ = false;
-  verticesPlaced(labelSpec);
+  verticesPlaced(labelLayout);
 
   setDispPrompt(prompts_.labelLocation);
   const DragStatus status = drag();
@@ -81,7 +81,7 @@ elecRoomJig::elecRoomJig(std::int32_t roomIndex) : OutlineJig(roomIndex, kRoomPr
 
 std::unique_ptr<qs::elec::LabelledOutline> elecRoomJig::freshEntity() const { return std::make_unique<elecRoom>(); }
 
-void elecRoomJig::verticesPlaced(const resbuf* labelSpec) { room().updateLabel(labelSpec); }
+void elecRoomJig::verticesPlaced(const resbuf* labelLayout) { room().updateLabel(labelLayout); }
 
 void elecRoomJig::labelPlaced() {
   room().linkDevices();
@@ -98,9 +98,9 @@ std::unique_ptr<qs::elec::LabelledOutline> ltgGroupJig::freshEntity() const {
   return group;
 }
 
-void ltgGroupJig::verticesPlaced(const resbuf* labelSpec) {
+void ltgGroupJig::verticesPlaced(const resbuf* labelLayout) {
   group().writeGeometryToDatabase();
-  group().updateLabel(labelSpec);
+  group().updateLabel(labelLayout);
 }
 
 void ltgGroupJig::labelPlaced() {

@@ -27,7 +27,7 @@ class OutlineJig : public AcEdJig {
   // Picks the corners and the label place. True when the entity was
   // appended to model space (the jig then holds a fresh one); false on Enter
   // at the first corner or on a cancel, and nothing is added.
-  bool run(const resbuf* labelSpec);
+  bool run(const resbuf* labelLayout);
 
   DragStatus sampler() override;
   bool update() override;
@@ -43,7 +43,7 @@ class OutlineJig : public AcEdJig {
   // A new entity of the jig's kind (the drawing keeps the appended one).
   virtual std::unique_ptr<LabelledOutline> freshEntity() const = 0;
   // The corners are in place and the index stored: build the label.
-  virtual void verticesPlaced(const resbuf* labelSpec) = 0;
+  virtual void verticesPlaced(const resbuf* labelLayout) = 0;
   // The label is placed; the entity is appended right after.
   virtual void labelPlaced() = 0;
 
@@ -66,7 +66,7 @@ class elecRoomJig : public qs::elec::OutlineJig {
 
  protected:
   std::unique_ptr<qs::elec::LabelledOutline> freshEntity() const override;
-  void verticesPlaced(const resbuf* labelSpec) override;
+  void verticesPlaced(const resbuf* labelLayout) override;
   void labelPlaced() override;
 };
 
@@ -79,7 +79,7 @@ class ltgGroupJig : public qs::elec::OutlineJig {
 
  protected:
   std::unique_ptr<qs::elec::LabelledOutline> freshEntity() const override;
-  void verticesPlaced(const resbuf* labelSpec) override;
+  void verticesPlaced(const resbuf* labelLayout) override;
   void labelPlaced() override;
 
  private:

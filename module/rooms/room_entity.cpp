@@ -162,7 +162,7 @@ bool elecRoom::shouldDraw() const {
   return pasting();
 }
 
-void elecRoom::updateLabel(const resbuf* spec) {
+void elecRoom::updateLabel(const resbuf* layout) {
   assertWriteEnabled();
   if (!isInProject()) {
     alignLeader();
@@ -174,7 +174,7 @@ void elecRoom::updateLabel(const resbuf* spec) {
   const LabelSource source{room, project->cachedRoomS(), lighting};
 
   double width = 0.0;
-  const resbuf* cursor = readLabelWidth(spec, width);
+  const resbuf* cursor = readLabelWidth(layout, width);
   label().setWidth(width);
   std::string text;
   while (cursor != nullptr) {

@@ -23,10 +23,10 @@ class elecRoom : public qs::elec::LabelledOutline {
   // The index is set, the project's room table is at hand and holds it.
   bool isInProject() const;
 
-  // Rebuilds the label text from the room's row and the label
-  // specification (skipped first element, optional width, key/caption
-  // pairs), then aligns the leader.
-  void updateLabel(const resbuf* spec);
+  // Rebuilds the label text from the room's row and the label layout
+  // (skipped first element, optional width, key/caption pairs), then aligns
+  // the leader.
+  void updateLabel(const resbuf* layout);
   // Writes the room's index into the row of every device inside it (after
   // unlinking the devices it had).
   void linkDevices() const;

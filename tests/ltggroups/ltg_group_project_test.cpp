@@ -327,7 +327,7 @@ TEST_F(GroupInProject, LabelShowsTheRowsSetFieldsOnly) {
   const struct {
     const char* name;
     const char* row;
-    resbuf* spec;
+    resbuf* layout;
     double width;
     const char* contents;
   } cases[] = {
@@ -358,8 +358,8 @@ TEST_F(GroupInProject, LabelShowsTheRowsSetFieldsOnly) {
     auto group = labelledGroup(square(0, 0, 40));
     group->showLeader(true);
     group->setLeaderLocation(AcGePoint3d(10, 10, 0), AcGePoint3d(150, 30, 0));
-    group->updateLabel(c.spec);
-    acutRelRb(c.spec);
+    group->updateLabel(c.layout);
+    acutRelRb(c.layout);
     EXPECT_EQ(group->label().contents(), c.contents);
     EXPECT_EQ(group->label().width(), c.width);
     EXPECT_TRUE(roomtest::leaderAligned(*group));
@@ -369,9 +369,9 @@ TEST_F(GroupInProject, LabelShowsTheRowsSetFieldsOnly) {
 TEST_F(GroupInProject, AGroupOutsideTheProjectKeepsItsLabel) {
   auto group = labelledGroup(square(0, 0, 40));
   group->setGroupIndex(99);
-  resbuf* spec = acutBuildList(RTSTR, "GROUP", RTREAL, 30.0, RTSTR, "Name", RTSTR, "Group:", 0);
-  group->updateLabel(spec);
-  acutRelRb(spec);
+  resbuf* layout = acutBuildList(RTSTR, "GROUP", RTREAL, 30.0, RTSTR, "Name", RTSTR, "Group:", 0);
+  group->updateLabel(layout);
+  acutRelRb(layout);
   EXPECT_EQ(group->label().contents(), "Group 3");
   EXPECT_EQ(group->label().width(), 20.0);
 }

@@ -373,7 +373,7 @@ TEST_F(RoomGeometry, AreaOfTheClosedOutline) {
 
 TEST_F(RoomGeometry, LabelWidthIsTheNumberAfterTheFirstElement) {
   const struct {
-    resbuf* spec;
+    resbuf* layout;
     double width;
     bool cursorAtKey;
   } cases[] = {
@@ -384,7 +384,7 @@ TEST_F(RoomGeometry, LabelWidthIsTheNumberAfterTheFirstElement) {
   };
   for (const auto& c : cases) {
     double width = 0.0;
-    const resbuf* cursor = LabelledOutline::readLabelWidth(c.spec, width);
+    const resbuf* cursor = LabelledOutline::readLabelWidth(c.layout, width);
     EXPECT_EQ(width, c.width);
     if (c.cursorAtKey) {
       ASSERT_NE(cursor, nullptr);
@@ -392,7 +392,7 @@ TEST_F(RoomGeometry, LabelWidthIsTheNumberAfterTheFirstElement) {
     } else {
       EXPECT_EQ(cursor, nullptr);
     }
-    acutRelRb(c.spec);
+    acutRelRb(c.layout);
   }
 }
 

@@ -131,7 +131,7 @@ TEST_F(RoomInProject, LabelShowsTheRoomsRow) {
   const struct {
     const char* name;
     std::int32_t index;
-    resbuf* spec;
+    resbuf* layout;
     double width;
     const char* contents;
   } cases[] = {
@@ -157,8 +157,8 @@ TEST_F(RoomInProject, LabelShowsTheRoomsRow) {
     room->showLeader(true);
     room->setLeaderLocation(AcGePoint3d(10, 10, 0), AcGePoint3d(40, 30, 0));
     room->label().setContents("old");
-    room->updateLabel(c.spec);
-    acutRelRb(c.spec);
+    room->updateLabel(c.layout);
+    acutRelRb(c.layout);
     EXPECT_EQ(room->label().contents(), c.contents);
     EXPECT_EQ(room->label().width(), c.width);
     EXPECT_TRUE(leaderAligned(*room));
@@ -180,9 +180,9 @@ TEST_F(RoomInProject, ARoomOutsideTheProjectOnlyRealignsItsLeader) {
   room->label().setContents("kept\\Pa second line");
   room->label().setWidth(20.0);
   ASSERT_FALSE(leaderAligned(*room));
-  resbuf* spec = acutBuildList(RTSTR, "ROOM", RTSTR, "Number", RTSTR, "No.", 0);
-  room->updateLabel(spec);
-  acutRelRb(spec);
+  resbuf* layout = acutBuildList(RTSTR, "ROOM", RTSTR, "Number", RTSTR, "No.", 0);
+  room->updateLabel(layout);
+  acutRelRb(layout);
   EXPECT_EQ(room->label().contents(), "kept\\Pa second line");
   EXPECT_EQ(room->label().width(), 20.0);
   EXPECT_TRUE(leaderAligned(*room));

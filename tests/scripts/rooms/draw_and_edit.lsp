@@ -3,10 +3,10 @@
 ;;; editing commands, and dropped from the drawing when their row goes.
 
 (setvar "DIMSCALE" 48.0)
-(setq spec '("L" "Number" "Room" "Area" "Area:"))
+(setq layout '("L" "Number" "Room" "Area" "Area:"))
 (defun draw (index answers)
   (input-push answers)
-  (apply 'qs_elec-drawRoom (append (list index "_CLOSEDFILLED" 6.0) spec)))
+  (apply 'qs_elec-drawRoom (append (list index "_CLOSEDFILLED" 6.0) layout)))
 
 ;;; Drawing. Enter at the first corner draws nothing.
 (setq ix1 (room-addRow "101" "Office 101" "Office"))
@@ -84,7 +84,7 @@
 (check "switched off" nil (qs_elec-room-setLeaderLocation room nil))
 (check "set with end and kink" T (qs_elec-room-setLeaderLocation room T '(120.0 90.0) '(80.0 100.0)))
 (check "end point kept" '(120.0 90.0) (cadr (qs_elec-room-getLeaderPoints room)))
-(check "label and restyle" T (apply 'qs_elec-updateRoomLabel (cons room spec)))
+(check "label and restyle" T (apply 'qs_elec-updateRoomLabel (cons room layout)))
 (check "restyled" T (qs_elec-updateRoomAttributes room "_CLOSED" 4.0))
 (check "wrong argument type" T (vl-catch-all-error-p (vl-catch-all-apply 'qs_elec-updateRoomAttributes
                                                                          (list room 4.0 "_CLOSED"))))

@@ -44,7 +44,7 @@
 (setq run (ltgGroup-draw "Cove" 2 nil))
 (check "run length" 180.0 (row run "dLength"))
 (check "a run in no room" nil (ltgGroup-room run))
-(check "run label" T (apply 'qs_elec-updateLtgGroupLabel (cons run *ltgGroup-labelSpec*)))
+(check "run label" T (apply 'qs_elec-updateLtgGroupLabel (cons run *ltgGroup-labelLayout*)))
 
 ;;; A fence across only the closing edge of the area inserts nothing.
 (input-push '("10,50" "30,50"))
