@@ -36,7 +36,8 @@ const char* kUsage =
     "                                   create an electrical project in DIR: its project database\n"
     "                                   \"NAME qs_elec.qs\" and a starter drawing NAME.dxf (NAME\n"
     "                                   defaults to the folder's name)\n"
-    "  qscad --help                     this text\n"
+    "  qscad --help                     this text (also after any command)\n"
+    "  qscad --version                  the version\n"
     "options:\n"
     "  --module FILE     load a plug-in module (repeatable)\n"
     "  --no-module       do not load the electrical module found beside qscad\n"
@@ -498,6 +499,17 @@ int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::cout << kUsage;
     return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "qscad " << QS_VERSION << "\n";
+    return 0;
+  }
+  // "qscad run --help" and the like: the same text as "qscad --help".
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::cout << kUsage;
+      return 0;
+    }
   }
   Options o;
   std::string error;
