@@ -105,7 +105,21 @@ class TableRecord {
   static constexpr std::uint8_t kChanged = 2;
 
   int slot(int field) const { return table_->fields[field].slot; }
+  // Makes the table current; a table or index the database lacks is
+  // reported.
   bool useTable(const std::string& index);
+  // Reports the error of a failed call, if one is pending; false.
+  bool failed();
+  // The field named at position i of a row image, -1 for another name.
+  int fieldOfName(const qs::com::SafeArray& items, std::size_t i) const;
+  // Whether a row the component handed back is one of this table: every
+  // field there, a value wherever one is required, numbers where numbers
+  // belong. Reports the first fault.
+  bool rowFits(const qs::com::Variant& row) const;
+  std::int64_t keyOf(const qs::com::SafeArray& items) const;
+  // Loads a row read from the database; false (members unchanged) when it
+  // does not fit the table.
+  bool loadFromComponent(const qs::com::Variant& row);
   bool seek(const std::string& index, const qs::com::Variant& key);
   void loadField(int field, const qs::com::Variant& value);
   void clearChanges();
