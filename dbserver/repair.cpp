@@ -262,6 +262,9 @@ bool repairDatabase(const std::string& path, std::string& report, DbError& error
       error = errorFromSqlite(sqlite3_errcode(from.db), from.db);
       return false;
     }
+    // A file cut short claims more pages than it has, which otherwise
+    // refuses every read; with this the pages it still has can be read.
+    run(from.db, "PRAGMA writable_schema = ON");
     std::vector<SchemaEntry> schema;
     {
       sqlite3_stmt* stmt = nullptr;

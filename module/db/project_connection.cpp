@@ -287,6 +287,8 @@ bool openDatabase(qsPerProjectData& project, const std::string& projectPath, con
     if (checkDatabaseError(component.get())) return false;
   }
   project.database_ = std::move(component);
+  // A new connection: its errors are news.
+  beginDatabaseErrorReports();
   return true;
 }
 
