@@ -112,7 +112,9 @@ bool refusedRow(int rc) {
 // key beyond the one the previous pass started at, so the copy always ends:
 // a failed read gives up either the one row whose values cannot be read or
 // the keys of the page that cannot be.
-CopyResult copyRows(sqlite3* from, sqlite3* to, const std::string& table, int& writeError) {
+// maxSteps bounds the rows read: a file cannot hold more, and a damaged
+// tree of pages that lead back to each other would never end.
+CopyResult copyRows(sqlite3* from, sqlite3* to, const std::string& table, std::int64_t maxSteps, int& writeError) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   CopyResult result;
   writeError = SQLITE_OK;
@@ -162,6 +164,7 @@ CopyResult copyRows(sqlite3* from, sqlite3* to, const std::string& table, int& w
     int rc = SQLITE_OK;
     bool reachedLastKey = false;
     while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+      if (--maxSteps < 0) break;
       const std::int64_t key = sqlite3_column_int64(read, 0);
       // A damaged page may hand keys back out of order: one already passed
       // is never copied a second time.
@@ -186,6 +189,10 @@ CopyResult copyRows(sqlite3* from, sqlite3* to, const std::string& table, int& w
       next = key + 1;
     }
     if (!more || rc == SQLITE_DONE || reachedLastKey) break;
+    if (maxSteps < 0) {
+      result.unreadableEnd = true;
+      break;
+    }
     // The read failed at or after next. When the key there still reads,
     // only that row's values are damaged: it alone is lost.
     std::int64_t key = 0;
@@ -287,6 +294,8 @@ bool repairDatabase(const std::string& path, std::string& report, DbError& error
       }
     }
     const std::map<std::string, std::int64_t> sequences = keySequences(from.db);
+    // Every row takes at least a few bytes of the file.
+    const std::int64_t maxRows = static_cast<std::int64_t>(fs::file_size(path, ec) / 4) + 1000;
     Connection to;
     int writeError = SQLITE_OK;
     if (sqlite3_open_v2(fresh.c_str(), &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
@@ -303,7 +312,7 @@ bool repairDatabase(const std::string& path, std::string& report, DbError& error
         report += e.name + ": its definition is damaged; the table is left out.\n";
         continue;
       }
-      const CopyResult copied = copyRows(from.db, to.db, e.name, writeError);
+      const CopyResult copied = copyRows(from.db, to.db, e.name, maxRows, writeError);
       if (writeError != SQLITE_OK) break;
       std::int64_t& high = highest[e.name];
       high = std::max(high, copied.lastRead);
