@@ -80,8 +80,10 @@ void exec(Component& c, const std::string& sql) {
   long done = 0;
   c.db->Execute(sql, done);
   if (done == 0) {
-    pending(*c.db);
-    qs::fuzz::fault("cannot build the project database: " + sql.substr(0, 200));
+    long number = 0;
+    std::string description;
+    c.db->LastError(number, description);
+    qs::fuzz::fault("cannot build the project database: " + description);
   }
 }
 
@@ -109,8 +111,8 @@ std::string baseProject() {
     }
   }
   for (int i = 1; i <= 300; ++i) {
-    rows += "INSERT INTO tblLayer (sName, sLinetype, sDescription) VALUES ('fuzz-layer-" + std::to_string(i) +
-            "', 'CONTINUOUS', 'a layer with a description long enough to fill pages');";
+    rows += "INSERT INTO tblLayer (sName, sLinetype, sLineweight) VALUES ('fuzz-layer-" + std::to_string(i) +
+            "', 'CONTINUOUS', 'a lineweight text long enough to fill a few pages with rows');";
   }
   exec(c, "BEGIN;" + schema + seed + rows + "COMMIT;");
   c.db->Close(done);
@@ -183,16 +185,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Component c = newComponent();
   std::string status;
   c.db->Open(path, 0, 0, status);
-  if (status.empty() && !pending(*c.db)) qs::fuzz::fault("an open failed without an error");
+  if (status.empty() && !pending(*c.db.get())) qs::fuzz::fault("an open failed without an error");
   if (status == "*REPAIR*") {
-    pending(*c.db);
+    pending(*c.db.get());
     long closed = 0;
     c.db->Close(closed);
     std::string report;
     long done = 0;
     c.tools->Repair(path, report, done);
     if (done == 0) {
-      if (!pending(*c.db)) qs::fuzz::fault("a repair failed without an error");
+      if (!pending(*c.db.get())) qs::fuzz::fault("a repair failed without an error");
       if (readFile(path) != bytes) qs::fuzz::fault("a failed repair changed the file");
     } else {
       if (readFile(path + ".damaged") != bytes) qs::fuzz::fault("the damaged file was not kept as it was");
@@ -202,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (fs::exists(path + ".rebuilding", ec)) qs::fuzz::fault("a rebuilding file was left behind");
   }
-  if (status == "OPEN") walkTables(*c.db);
+  if (status == "OPEN") walkTables(*c.db.get());
   long closed = 0;
   c.db->Close(closed);
   return 0;
