@@ -108,12 +108,14 @@ int TableRecord::fieldOfName(const qs::com::SafeArray& items, std::size_t i) con
   return table_->fieldIndex(name.text());
 }
 
-bool TableRecord::rowFits(const Variant& row) const {
+bool TableRecord::rowFits(const Variant& row) {
   const SafeArray& items = row.items();
   const std::vector<FieldDef>& fields = table_->fields;
+  rowFields_.resize(items.size() / 2);
   std::size_t matched = 0;
   for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
     const int field = fieldOfName(items, i);
+    rowFields_[i / 2] = field;
     if (field < 0) continue;
     ++matched;
     const FieldDef& f = fields[static_cast<std::size_t>(field)];
@@ -134,8 +136,7 @@ bool TableRecord::rowFits(const Variant& row) const {
   if (matched >= fields.size()) return true;
   // A field the database's table lacks (renamed or never added).
   std::vector<bool> present(fields.size(), false);
-  for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-    const int field = fieldOfName(items, i);
+  for (const int field : rowFields_) {
     if (field >= 0) present[static_cast<std::size_t>(field)] = true;
   }
   for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -155,7 +156,13 @@ std::int64_t TableRecord::keyOf(const SafeArray& items) const {
 
 bool TableRecord::loadFromComponent(const Variant& row) {
   if (!rowFits(row)) return false;
-  loadRow(row);
+  // The fields were matched to the names while checking.
+  const SafeArray& items = row.items();
+  for (std::size_t i = 0; i < rowFields_.size(); ++i) {
+    if (rowFields_[i] >= 0) loadField(rowFields_[i], items[2 * i + 1]);
+  }
+  clearChanges();
+  editKey_ = 0;
   return true;
 }
 

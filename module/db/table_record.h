@@ -115,7 +115,8 @@ class TableRecord {
   // Whether a row the component handed back is one of this table: every
   // field there, a value wherever one is required, numbers where numbers
   // belong. Reports the first fault.
-  bool rowFits(const qs::com::Variant& row) const;
+  // Matches the row's names to fields in rowFields_ as it goes.
+  bool rowFits(const qs::com::Variant& row);
   std::int64_t keyOf(const qs::com::SafeArray& items) const;
   // Loads a row read from the database; false (members unchanged) when it
   // does not fit the table.
@@ -130,6 +131,7 @@ class TableRecord {
   std::vector<double> reals_;
   std::vector<std::string> texts_;
   std::vector<std::uint8_t> flags_;  // kNull | kChanged per field
+  std::vector<int> rowFields_;       // the field of each name of the last row checked, -1 for none
   bool insertMode_ = false;
   bool editMode_ = false;
   std::int32_t editKey_ = 0;
