@@ -114,7 +114,9 @@ std::string baseProject() {
     rows += "INSERT INTO tblLayer (sName, sLinetype, sLineweight) VALUES ('fuzz-layer-" + std::to_string(i) +
             "', 'CONTINUOUS', 'a lineweight text long enough to fill a few pages with rows');";
   }
-  exec(c, "BEGIN;" + schema + seed + rows + "COMMIT;");
+  // Small pages: a file of fewer bytes per page of rows, and more pages for
+  // the damage to fall on.
+  exec(c, "PRAGMA page_size = 1024; BEGIN;" + schema + seed + rows + "COMMIT;");
   c.db->Close(done);
   return readFile(file);
 }
