@@ -84,6 +84,9 @@ Variant readColumn(sqlite3_stmt* stmt, int column, ColumnKind kind) {
   sqlite3_value* value = sqlite3_column_value(stmt, column);
   const int stored = sqlite3_value_type(value);
   if (stored == SQLITE_NULL) return Variant::null();
+  // Text in a numeric column (no typed write puts it there) comes back as
+  // the text it is, never as a made-up 0, so that a reader can tell.
+  if (stored == SQLITE_TEXT && kind != ColumnKind::Text && kind != ColumnKind::Any) return textVariant(value);
   switch (kind) {
     case ColumnKind::Int32:
       return Variant::i4(static_cast<std::int32_t>(sqlite3_value_int64(value)));

@@ -84,6 +84,7 @@ std::string rightTrimmed(std::string s) {
 // it saw; "General Exception" marks the framework's own.
 template <class F>
 int guarded(F&& f) {
+  beginDatabaseErrorReports();
   try {
     return f();
   } catch (const FrameworkException&) {

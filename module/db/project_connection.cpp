@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/doc_state.h"
 #include "core/drawing_utils.h"
@@ -92,10 +94,10 @@ std::string& lastDatabaseError() {
   return text;
 }
 
-bool checkDatabaseError(qs::com::IProjectDatabase* db) {
-  long number = 0;
-  std::string description;
-  if (!fetchDatabaseError(db, number, description)) return false;
+namespace {
+
+// Prints a fetched error as checkDatabaseError does.
+bool printDatabaseError(long number, const std::string& description) {
   if (number == 3021) return true;
   if (number == 3043) {
     acutPrintf("%s", "\nA disk or network error occurred while trying to access the database.");
@@ -106,6 +108,53 @@ bool checkDatabaseError(qs::com::IProjectDatabase* db) {
   }
   acutPrintf("\nDatabase Error: %s", description.c_str());
   return true;
+}
+
+std::vector<std::string>& reportedThisCall() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
+// Prints "Database Error" for the text unless it was printed during this
+// LISP call already.
+void printOnce(const std::string& description) {
+  std::vector<std::string>& reported = reportedThisCall();
+  if (std::find(reported.begin(), reported.end(), description) != reported.end()) return;
+  reported.push_back(description);
+  acutPrintf("\nDatabase Error: %s", description.c_str());
+}
+
+}  // namespace
+
+bool checkDatabaseError(qs::com::IProjectDatabase* db) {
+  long number = 0;
+  std::string description;
+  if (!fetchDatabaseError(db, number, description)) return false;
+  return printDatabaseError(number, description);
+}
+
+void beginDatabaseErrorReports() { reportedThisCall().clear(); }
+
+bool reportRowCallError(qs::com::IProjectDatabase* db) {
+  if (db == nullptr) return false;
+  long pending = 0;
+  checkCall(db->ErrorPending(pending), "ErrorPending");
+  if (pending == 0) return false;
+  long number = 0;
+  std::string description;
+  fetchDatabaseError(db, number, description);
+  if (number == 3021) return true;
+  if (number == 3043) return printDatabaseError(number, description);
+  printOnce(description);
+  return true;
+}
+
+void reportRowFault(long number, const std::string& description) {
+  acedRetNil();
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "(%ld) ", number);
+  lastDatabaseError() = prefix + description;
+  printOnce(description);
 }
 
 bool recordDatabaseError(qs::com::IProjectDatabase* db) {
@@ -238,6 +287,8 @@ bool openDatabase(qsPerProjectData& project, const std::string& projectPath, con
     if (checkDatabaseError(component.get())) return false;
   }
   project.database_ = std::move(component);
+  // A new connection: its errors are news.
+  beginDatabaseErrorReports();
   return true;
 }
 

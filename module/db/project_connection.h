@@ -107,6 +107,18 @@ bool recordDatabaseError(qs::com::IProjectDatabase* db);
 // "(number) description" of the last error fetched from a component.
 std::string& lastDatabaseError();
 
+// Table records report what goes wrong under them: a table, an index or a
+// field that the database lacks, a value that does not fit its field. Each
+// reports as checkDatabaseError does, except that a text already printed
+// since the current LISP call began is not printed again (a missing table
+// would otherwise be reported for every row and on every redraw).
+// After a failed row call; false when no error was pending.
+bool reportRowCallError(qs::com::IProjectDatabase* db);
+// A fault the record itself finds in a row the component handed back.
+void reportRowFault(long number, const std::string& description);
+// A new LISP call begins: its database errors are printed afresh.
+void beginDatabaseErrorReports();
+
 // Raises a failing component call as a ComError naming the call.
 void checkCall(qs::com::HRESULT hr, const char* call);
 

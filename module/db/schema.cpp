@@ -120,7 +120,10 @@ std::string tableDdl(const TableDef& table) {
     if (i > 0) sql += ", ";
     sql += f.name;
     if (i == 0) {
-      sql += " INTEGER PRIMARY KEY";
+      // Drawings and other rows keep keys of rows long after those rows
+      // are deleted: a key is never given out twice, even once its table
+      // has been emptied.
+      sql += " INTEGER PRIMARY KEY AUTOINCREMENT";
       continue;
     }
     sql += ' ';

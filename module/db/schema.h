@@ -70,8 +70,8 @@ const TableDef* findTable(std::string_view name);
 std::string sqlIndexName(const TableDef& table, const IndexDef& index);
 
 // CREATE TABLE and CREATE INDEX statements for the whole database, separated
-// by semicolons. The key is the INTEGER PRIMARY KEY (the database assigns it
-// on insert); fields that may not be null get a default so that inserts may
+// by semicolons. The key is the INTEGER PRIMARY KEY AUTOINCREMENT (the
+// database assigns it on insert, and never reuses one); fields that may not be null get a default so that inserts may
 // leave them out.
 std::string schemaDdl();
 // The statements of one table.

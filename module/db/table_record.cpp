@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "db/project_connection.h"
+
 namespace qs::elec {
 
 using qs::com::ComError;
@@ -54,6 +56,19 @@ void assignText(std::string& out, const Variant& v) {
   out.erase(end == std::string::npos ? 0 : end + 1);
 }
 
+// A number written as text, as a value a numeric field can take.
+bool isNumberText(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  std::strtod(begin, &end);
+  if (end == begin) return false;
+  while (*end == ' ') ++end;
+  return *end == '\0';
+}
+
+constexpr long kFieldNotFound = 3265;
+constexpr long kTypeMismatch = 3464;
+
 }  // namespace
 
 TableRecord::TableRecord(const TableDef& table, qs::com::IProjectDatabase* db)
@@ -73,7 +88,82 @@ TableRecord::~TableRecord() = default;
 bool TableRecord::useTable(const std::string& index) {
   long done = 0;
   check(db_->SetTable(table_->name, index, done), *table_, "SetTable");
+  if (done == 0) reportRowCallError(db_.get());
   return done != 0;
+}
+
+bool TableRecord::failed() {
+  reportRowCallError(db_.get());
+  return false;
+}
+
+int TableRecord::fieldOfName(const qs::com::SafeArray& items, std::size_t i) const {
+  const Variant& name = items[i];
+  if (name.type() != qs::com::VT_BSTR) return -1;
+  // Rows usually arrive in field order: try the field at this position
+  // before asking the name map.
+  const std::vector<FieldDef>& fields = table_->fields;
+  const std::size_t guess = i / 2;
+  if (guess < fields.size() && fields[guess].name == name.text()) return static_cast<int>(guess);
+  return table_->fieldIndex(name.text());
+}
+
+bool TableRecord::rowFits(const Variant& row) {
+  const SafeArray& items = row.items();
+  const std::vector<FieldDef>& fields = table_->fields;
+  rowFields_.resize(items.size() / 2);
+  std::size_t matched = 0;
+  for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+    const int field = fieldOfName(items, i);
+    rowFields_[i / 2] = field;
+    if (field < 0) continue;
+    ++matched;
+    const FieldDef& f = fields[static_cast<std::size_t>(field)];
+    const Variant& value = items[i + 1];
+    if (value.isNull() || value.isEmpty()) {
+      if (f.nullable) continue;
+      reportRowFault(kTypeMismatch, "The field '" + f.name + "' of the table '" + table_->name +
+                                        "' holds no value in the row of key " + std::to_string(keyOf(items)) + ".");
+      return false;
+    }
+    if (f.type != FieldType::Text && value.type() == qs::com::VT_BSTR && !isNumberText(value.text())) {
+      reportRowFault(kTypeMismatch, "The field '" + f.name + "' of the table '" + table_->name + "' holds the text '" +
+                                        value.text() + "' where a number belongs, in the row of key " +
+                                        std::to_string(keyOf(items)) + ".");
+      return false;
+    }
+  }
+  if (matched >= fields.size()) return true;
+  // A field the database's table lacks (renamed or never added).
+  std::vector<bool> present(fields.size(), false);
+  for (const int field : rowFields_) {
+    if (field >= 0) present[static_cast<std::size_t>(field)] = true;
+  }
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (present[f]) continue;
+    reportRowFault(kFieldNotFound, "The table '" + table_->name + "' has no field '" + fields[f].name + "'.");
+    break;
+  }
+  return false;
+}
+
+std::int64_t TableRecord::keyOf(const SafeArray& items) const {
+  for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+    if (fieldOfName(items, i) == 0) return integerOf(items[i + 1]);
+  }
+  return 0;
+}
+
+bool TableRecord::loadFromComponent(const Variant& row) {
+  if (!rowFits(row)) return false;
+  // The fields were matched to the names while checking.
+  const SafeArray& items = row.items();
+  for (std::size_t i = 0; i < rowFields_.size(); ++i) {
+    if (rowFields_[i] >= 0) loadField(rowFields_[i], items[2 * i + 1]);
+  }
+  clearChanges();
+  editKey_ = 0;
+  return true;
 }
 
 bool TableRecord::seek(const std::string& index, const Variant& key) {
@@ -81,9 +171,8 @@ bool TableRecord::seek(const std::string& index, const Variant& key) {
   Variant row;
   short found = 0;
   check(db_->Seek(key, row, found), *table_, "Seek");
-  if (found == 0) return false;
-  loadRow(row);
-  return true;
+  if (found == 0) return failed();
+  return loadFromComponent(row);
 }
 
 bool TableRecord::loadByIndex(std::int32_t key) { return seek(table_->key, Variant::i4(key)); }
@@ -97,9 +186,8 @@ bool TableRecord::loadByTwoKeysIndex(const char* index, const Variant& first, co
   Variant row;
   short found = 0;
   check(db_->Seek2(first, second, row, found), *table_, "Seek2");
-  if (found == 0) return false;
-  loadRow(row);
-  return true;
+  if (found == 0) return failed();
+  return loadFromComponent(row);
 }
 
 bool TableRecord::selectIndex(const std::string& index) { return db_ && useTable(index); }
@@ -108,6 +196,7 @@ bool TableRecord::isAtEnd() {
   if (!db_ || !useTable("")) return true;
   short atEnd = 0;
   check(db_->AtEnd(atEnd), *table_, "AtEnd");
+  reportRowCallError(db_.get());
   return atEnd == qs::com::kVariantTrue;
 }
 
@@ -115,6 +204,7 @@ bool TableRecord::isAtStart() {
   if (!db_ || !useTable("")) return true;
   short atStart = 0;
   check(db_->AtStart(atStart), *table_, "AtStart");
+  reportRowCallError(db_.get());
   return atStart == qs::com::kVariantTrue;
 }
 
@@ -123,9 +213,8 @@ bool TableRecord::moveFirst() {
   Variant row;
   short found = 0;
   check(db_->MoveFirst(row, found), *table_, "MoveFirst");
-  if (found == 0) return false;
-  loadRow(row);
-  return true;
+  if (found == 0) return failed();
+  return loadFromComponent(row);
 }
 
 bool TableRecord::moveNext() {
@@ -133,9 +222,8 @@ bool TableRecord::moveNext() {
   Variant row;
   short found = 0;
   check(db_->Move(1, row, found), *table_, "Move");
-  if (found == 0) return false;
-  loadRow(row);
-  return true;
+  if (found == 0) return failed();
+  return loadFromComponent(row);
 }
 
 bool TableRecord::moveFirstRow() {
@@ -143,9 +231,8 @@ bool TableRecord::moveFirstRow() {
   Variant row;
   short found = 0;
   check(db_->MoveFirstRow(row, found), *table_, "MoveFirstRow");
-  if (found == 0) return false;
-  loadRow(row);
-  return true;
+  if (found == 0) return failed();
+  return loadFromComponent(row);
 }
 
 void TableRecord::beginNew() {
@@ -167,9 +254,10 @@ bool TableRecord::deleteCurrent() {
   Variant row;
   short found = 0;
   check(db_->Seek(Variant::i4(key()), row, found), *table_, "Seek");
-  if (found == 0) return false;
+  if (found == 0) return failed();
   long result = 0;
   check(db_->DeleteRow(result), *table_, "DeleteRow");
+  if (result == 0) return failed();
   return true;
 }
 
@@ -177,7 +265,7 @@ bool TableRecord::fieldValue(const std::string& field, Variant& value) {
   if (!db_ || !useTable("")) return false;
   long found = 0;
   check(db_->FieldValue(field, value, found), *table_, "FieldValue");
-  return found != 0;
+  return found != 0 || failed();
 }
 
 Variant TableRecord::value(int field) const {
@@ -232,7 +320,7 @@ bool TableRecord::save() {
       ok = useTable(table_->key);
       if (ok) {
         check(db_->AddRow(image, 0, row, done), *table_, "AddRow");
-        ok = done != 0;
+        ok = done != 0 || failed();
       }
     } else {
       // Only positions on the row: the record keeps its own values until
@@ -247,7 +335,7 @@ bool TableRecord::save() {
         row = Variant();
         short done = 0;
         check(db_->UpdateRow(image, row, done), *table_, "UpdateRow");
-        ok = done != 0;
+        ok = done != 0 || failed();
       }
     }
     if (ok && hasRow(row)) loadRow(row);
@@ -296,21 +384,9 @@ void TableRecord::loadField(int field, const Variant& value) {
 
 void TableRecord::loadRow(const Variant& row) {
   const SafeArray& items = row.items();
-  const std::vector<FieldDef>& fields = table_->fields;
   for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-    const Variant& name = items[i];
-    if (name.type() != qs::com::VT_BSTR) continue;
-    // Rows usually arrive in field order: try the field at this position
-    // before asking the name map.
-    const std::size_t guess = i / 2;
-    int field = -1;
-    if (guess < fields.size() && fields[guess].name == name.text()) {
-      field = static_cast<int>(guess);
-    } else {
-      field = table_->fieldIndex(name.text());
-      if (field < 0) continue;
-    }
-    loadField(field, items[i + 1]);
+    const int field = fieldOfName(items, i);
+    if (field >= 0) loadField(field, items[i + 1]);
   }
   clearChanges();
   editKey_ = 0;

@@ -105,7 +105,22 @@ class TableRecord {
   static constexpr std::uint8_t kChanged = 2;
 
   int slot(int field) const { return table_->fields[field].slot; }
+  // Makes the table current; a table or index the database lacks is
+  // reported.
   bool useTable(const std::string& index);
+  // Reports the error of a failed call, if one is pending; false.
+  bool failed();
+  // The field named at position i of a row image, -1 for another name.
+  int fieldOfName(const qs::com::SafeArray& items, std::size_t i) const;
+  // Whether a row the component handed back is one of this table: every
+  // field there, a value wherever one is required, numbers where numbers
+  // belong. Reports the first fault.
+  // Matches the row's names to fields in rowFields_ as it goes.
+  bool rowFits(const qs::com::Variant& row);
+  std::int64_t keyOf(const qs::com::SafeArray& items) const;
+  // Loads a row read from the database; false (members unchanged) when it
+  // does not fit the table.
+  bool loadFromComponent(const qs::com::Variant& row);
   bool seek(const std::string& index, const qs::com::Variant& key);
   void loadField(int field, const qs::com::Variant& value);
   void clearChanges();
@@ -116,6 +131,7 @@ class TableRecord {
   std::vector<double> reals_;
   std::vector<std::string> texts_;
   std::vector<std::uint8_t> flags_;  // kNull | kChanged per field
+  std::vector<int> rowFields_;       // the field of each name of the last row checked, -1 for none
   bool insertMode_ = false;
   bool editMode_ = false;
   std::int32_t editKey_ = 0;

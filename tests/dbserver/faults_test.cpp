@@ -100,7 +100,8 @@ TEST_F(FaultTest, AFileLockedByAnotherProcessIsADiskErrorAndNoRowIsLost) {
   global.setBNumeric(false);
   takeOutput();
   EXPECT_FALSE(global.save());
-  EXPECT_TRUE(checkDatabaseError(project.database()));
+  // The record reported the error itself, once: nothing is left pending.
+  EXPECT_FALSE(checkDatabaseError(project.database()));
   EXPECT_EQ(takeOutput(),
             "\nA disk or network error occurred while trying to access the database."
             "Try the command again. If it continues to not work, try restarting qscad. If that does not fix the "

@@ -171,6 +171,23 @@ TEST_F(GroupInProject, WritingTheGeometryRewritesTheRowsAndDeletesTheSurplus) {
   EXPECT_TRUE(rows("select * from tblLtgGroupBoundary where ixLtgGroup = 99").empty());
 }
 
+TEST_F(GroupInProject, OnceTheTableOfGroupsIsEmptiedANewGroupStillGetsAKeyOfItsOwn) {
+  // Groups 5 and 6 stay in the drawing, and 6 keeps its boundary rows, while
+  // every row of the table of groups goes; a new group row comes next, as
+  // the companion adds it.
+  execute("delete from tblLtgGroup");
+  execute("insert into tblLtgGroup (sName, iNumber, bSubtractAreaFromRoom) values ('New', 7, 0)");
+  const std::vector<std::string> keys = column("select ixLtgGroup from tblLtgGroup");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], "7");
+
+  auto added = labelledGroup({{0, 0}, {30, 0}, {30, 30}});
+  added->setGroupIndex(std::stoi(keys[0]));
+  added->writeGeometryToDatabase();
+  EXPECT_TRUE(sameRows(boundaryRows(7), {{0, 0}, {30, 0}, {30, 30}}));
+  EXPECT_TRUE(sameRows(boundaryRows(6), {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
+}
+
 TEST_F(GroupInProject, TheGroupRowGetsAreaLengthLabelAndLeader) {
   const std::vector<AcGePoint2d> run = {{0, 0}, {120, 0}, {120, 90}};
   const struct {

@@ -203,8 +203,41 @@ class FakeDatabase : public qs::com::IProjectDatabase {
   HRESULT moveTo(int pos, Variant& row, short& found) {
     pos_ = pos;
     found = valid() ? -1 : 0;
-    if (found) row = Variant::array(tables_[table_][static_cast<std::size_t>(pos_)]);
+    if (found) row = Variant::array(asStored(tables_[table_][static_cast<std::size_t>(pos_)]));
     return qs::com::S_OK;
+  }
+  // A row as a database table hands it back: every field of the table, the
+  // ones a test left out null or, where a value is required, the default.
+  Row asStored(const Row& given) const {
+    const qs::elec::TableDef* table = qs::elec::findTable(table_);
+    if (table == nullptr) return given;
+    Row row = given;
+    for (const qs::elec::FieldDef& f : table->fields) {
+      if (!get(row, f.name).isEmpty()) continue;
+      bool present = false;
+      for (std::size_t i = 0; i + 1 < row.size() && !present; i += 2) present = row[i].text() == f.name;
+      if (present) continue;
+      row.push_back(Variant::string(f.name));
+      if (f.nullable) {
+        row.push_back(Variant::null());
+        continue;
+      }
+      switch (f.type) {
+        case qs::elec::FieldType::Int:
+          row.push_back(Variant::i4(0));
+          break;
+        case qs::elec::FieldType::Bool:
+          row.push_back(Variant::i2(0));
+          break;
+        case qs::elec::FieldType::Real:
+          row.push_back(Variant::r8(0.0));
+          break;
+        case qs::elec::FieldType::Text:
+          row.push_back(Variant::string(""));
+          break;
+      }
+    }
+    return row;
   }
   HRESULT seekWhere(const std::vector<std::string>& fields, const std::vector<Variant>& keys, Variant& row,
                     short& found) {
