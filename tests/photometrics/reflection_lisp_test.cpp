@@ -116,7 +116,7 @@ TEST_F(ReflectionLispTest, MalformedArgumentsAreRefused) {
   }
   // Integers are numbers like any other.
   int status = -1;
-  EXPECT_EQ(reflections("T '((0 0 12)) (list (list '(0 0 120) 81 81 '(1 0)))", &status), "(((0 0 12) . 1.0))");
+  EXPECT_EQ(reflections("T '((0 0 12)) (list (list '(0 0 120) 81 81 '(1 0)))", &status), "(((0.0 0.0 12.0) . 1.0))");
   EXPECT_EQ(status, RSRSLT);
 }
 
