@@ -359,4 +359,382 @@
   (room-elec-printCUTable file)
   (princ))
 
+;;; ---------------------------------------------------------------------------
+;;; The whole-room calculation: direct light fixture by fixture through the
+;;; module, and the light the room's surfaces reflect, as patches gathered by
+;;; the module.
+;;;
+;;; A room for the calculation is an association list:
+;;;   "OUTLINE"  the outline, 2-D points in drawing units
+;;;   "CEILING"  ceiling height, inches above the floor
+;;;   "WORKPLANE" work-plane height, inches
+;;;   "REFLECTANCES" (ceiling wall floor) as fractions
+;;;   "UNITS"    inches per drawing unit
+;;; A fixture is a list (position rotation data factor): position x, y in
+;;; drawing units, z inches; rotation radians; the photometric data; the
+;;; factor that scales the file's candela values to the fixture's lamps and
+;;; light losses.
+
+;; The points of a grid of SPACING (drawing units) centred in the outline's
+;; extent, equal margins on opposite sides, at HEIGHT; only those inside.
+(defun lighting-grid (outline spacing height / xs ys minX minY maxX maxY nx ny x0 y0 i j x y points)
+  (setq xs (mapcar 'car outline) ys (mapcar 'cadr outline)
+        minX (apply 'min xs) maxX (apply 'max xs) minY (apply 'min ys) maxY (apply 'max ys)
+        nx (max 1 (fix (/ (- maxX minX) spacing)))
+        ny (max 1 (fix (/ (- maxY minY) spacing)))
+        x0 (+ minX (/ (- (- maxX minX) (* (1- nx) spacing)) 2.0))
+        y0 (+ minY (/ (- (- maxY minY) (* (1- ny) spacing)) 2.0))
+        j 0)
+  (repeat ny
+    (setq i 0
+          y (+ y0 (* j spacing)))
+    (repeat nx
+      (setq x (+ x0 (* i spacing)))
+      (if (photometry-insideOutline (list x y) outline)
+        (setq points (cons (list x y (float height)) points)))
+      (setq i (1+ i)))
+    (setq j (1+ j)))
+  (reverse points))
+
+;; Twice the signed area of an outline: positive when counter-clockwise.
+(defun lighting-signedArea (outline / previous sum)
+  (setq previous (last outline)
+        sum 0.0)
+  (foreach p outline
+    (setq sum (+ sum (- (* (car previous) (cadr p)) (* (car p) (cadr previous))))
+          previous p))
+  sum)
+
+(defun lighting-perimeter (outline / previous total)
+  (setq previous (last outline)
+        total 0.0)
+  (foreach p outline
+    (setq total (+ total (distance (list (car previous) (cadr previous)) (list (car p) (cadr p))))
+          previous p))
+  total)
+
+;; The wall patches of an outline: each edge cut into pieces no wider than
+;; SIZE, each piece into bands no taller than SIZE from BOTTOM to TOP
+;; (inches); a patch is (position front back direction) with its front, the
+;; room's side, at INTENSITY and its back dark.
+(defun lighting-wallPatches (outline size bottom top intensity inches / ccw previous dx dy len n m i k direction out)
+  (setq ccw (> (lighting-signedArea outline) 0.0)
+        previous (last outline)
+        m (max 1 (fix (+ 0.999999 (/ (- top bottom) (* size inches))))))
+  (foreach p outline
+    (setq dx (- (car p) (car previous))
+          dy (- (cadr p) (cadr previous))
+          len (sqrt (+ (* dx dx) (* dy dy))))
+    (if (> len 0.0)
+      (progn
+        ;; Front is where n.x (patch.y - P.y) - n.y (patch.x - P.x) > 0:
+        ;; the left of the edge direction reversed, the room's side when the
+        ;; outline runs counter-clockwise.
+        (setq direction (if ccw (list (- (/ dx len)) (- (/ dy len))) (list (/ dx len) (/ dy len)))
+              n (max 1 (fix (+ 0.999999 (/ len size))))
+              i 0)
+        (repeat n
+          (setq k 0)
+          (repeat m
+            (setq out (cons (list (list (+ (car previous) (* dx (/ (+ i 0.5) n)))
+                                        (+ (cadr previous) (* dy (/ (+ i 0.5) n)))
+                                        (+ bottom (* (- top bottom) (/ (+ k 0.5) m))))
+                                  (float intensity) 0.0 direction)
+                            out)
+                  k (1+ k)))
+          (setq i (1+ i)))))
+    (setq previous p))
+  (reverse out))
+
+;; The ceiling patches: a grid of SIZE over the outline at HEIGHT, lighting
+;; both ways alike (a point below is on neither side).
+(defun lighting-ceilingPatches (outline size height intensity)
+  (mapcar '(lambda (p) (list p (float intensity) (float intensity) '(1.0 0.0)))
+          (lighting-grid outline size height)))
+
+;; The values of a reflection result at POINTS, 0 for points it left out.
+(defun lighting-valuesAt (points result / out)
+  (foreach p points
+    (if (and result (equal (car (car result)) p 1e-9))
+      (setq out (cons (cdr (car result)) out)
+            result (cdr result))
+      (setq out (cons 0.0 out))))
+  (reverse out))
+
+(defun lighting-mean (values) (if values (/ (apply '+ values) (length values)) 0.0))
+
+;; The lumens each of the room's surfaces receives in all, directly and by
+;; interreflection: (walls ceiling workplane).
+;; Each fixture's downward light falls on the work plane (its direct ratio
+;; for the cavity below it) and the walls; its upward light on the ceiling
+;; (its direct ratio for the cavity above it) and the walls. The floor
+;; cavity below the work plane counts with its effective reflectance.
+(defun lighting-surfaceFlux (room fixtures / inches outline area rcr hc wp rho fcr rfc zones down up dr ur
+                              initial)
+  (setq inches (cdr (assoc "UNITS" room))
+        outline (cdr (assoc "OUTLINE" room))
+        hc (cdr (assoc "CEILING" room))
+        wp (cdr (assoc "WORKPLANE" room))
+        rho (cdr (assoc "REFLECTANCES" room))
+        area (* 0.5 (abs (lighting-signedArea outline)) inches inches)
+        rcr (/ (* 2.5 (- hc wp) (lighting-perimeter outline) inches) area)
+        fcr (/ (* rcr wp) (- hc wp))
+        rfc (lighting-effectiveReflectance fcr (nth 2 rho) (nth 1 rho))
+        initial (list 0.0 0.0 0.0))
+  (foreach fx fixtures
+    (setq zones (mapcar '(lambda (z) (* z (nth 3 fx))) (lighting-zonalLumens (nth 2 fx)))
+          down (lighting-take 9 zones)
+          up (reverse (lighting-drop 9 zones))
+          dr (lighting-directShare down (* rcr (/ (max 0.0 (- (caddr (car fx)) wp)) (- hc wp))))
+          ur (lighting-directShare up (* rcr (/ (max 0.0 (- hc (caddr (car fx)))) (- hc wp))))
+          initial (mapcar '+ initial
+                          (list (+ (- (apply '+ down) dr) (- (apply '+ up) ur)) ur dr))))
+  (lighting-cavityFlux rcr (list (nth 1 rho) (nth 0 rho) rfc) initial))
+
+;; The reflecting patches of the room, with their intensities: the walls
+;; above the work plane and the ceiling, cut into patches of SIZE. Each
+;; surface re-emits what the flux transfer gives it, evenly over its area
+;; (exitance M, lumens per square foot). A patch of area a is a diffuse
+;; emitter, (M a / pi) cos(phi) toward a direction phi off its normal; the
+;; module's point-source law takes one intensity per side, so the patch
+;; sends every way what it sends toward the middle of the work plane.
+(defun lighting-patches (room fixtures size points / i inches outline hc wp rho flux cx cy walls ceiling wallM ceilingM
+                         perimeter area wallA ceilingA out)
+  (setq inches (cdr (assoc "UNITS" room))
+        outline (cdr (assoc "OUTLINE" room))
+        hc (float (cdr (assoc "CEILING" room)))
+        wp (float (cdr (assoc "WORKPLANE" room)))
+        rho (cdr (assoc "REFLECTANCES" room))
+        flux (lighting-surfaceFlux room fixtures)
+        perimeter (* (lighting-perimeter outline) inches)
+        area (* 0.5 (abs (lighting-signedArea outline)) inches inches)
+        ;; Exitances in lumens per square foot.
+        wallM (/ (* (nth 1 rho) (nth 0 flux)) (/ (* perimeter (- hc wp)) 144.0))
+        ceilingM (/ (* (nth 0 rho) (nth 1 flux)) (/ area 144.0))
+        cx (lighting-mean (mapcar 'car points))
+        cy (lighting-mean (mapcar 'cadr points))
+        walls (lighting-wallPatches outline size wp hc 1.0 inches)
+        ceiling (lighting-ceilingPatches outline size hc 1.0)
+        ;; Patch areas, square feet.
+        wallA (/ (/ (* perimeter (- hc wp)) 144.0) (max 1 (length walls)))
+        ceilingA (/ (/ area 144.0) (max 1 (length ceiling))))
+  (foreach p walls
+    (setq out (cons (list (car p) (lighting-towardCentre (car p) (nth 3 p) cx cy wp inches (/ (* wallM wallA) pi)) 0.0
+                          (nth 3 p))
+                    out)))
+  (foreach p ceiling
+    (setq i (* (/ (* ceilingM ceilingA) pi)
+               (/ (- hc wp) (lighting-distance (car p) (list cx cy wp) inches))))
+    (setq out (cons (list (car p) i i (nth 3 p)) out)))
+  (reverse out))
+
+(defun lighting-distance (a b inches / dx dy dz)
+  (setq dx (* inches (- (car a) (car b)))
+        dy (* inches (- (cadr a) (cadr b)))
+        dz (- (caddr a) (caddr b)))
+  (sqrt (+ (* dx dx) (* dy dy) (* dz dz))))
+
+;; A wall patch's intensity toward the point (cx cy wp): PEAK cos(phi), phi
+;; off the normal into the room; the direction n runs along the wall with
+;; the room on its front side, so the normal is n turned a quarter back.
+(defun lighting-towardCentre (at n cx cy wp inches peak / nx ny along)
+  (setq nx (cadr n)
+        ny (- (car n))
+        along (* inches (+ (* nx (- cx (car at))) (* ny (- cy (cadr at))))))
+  (* peak (max 0.0 (/ along (lighting-distance at (list cx cy wp) inches)))))
+
+;; The reflected light at the points. The walls' patches are gathered
+;; first on their own: near a wall the one intensity a patch sends every
+;; way overstates what a diffuse wall gives, so their intensities are
+;; scaled to bring the walls' average over the points to the flux transfer's
+;; (what the walls give the work plane over its area). The ceiling, far from
+;; every point, keeps its own.
+(defun lighting-reflected (room fixtures spacing points / patches walls ceiling flux rho rcr f f13 area inches
+                           outline hc wp wallAverage gathered scale)
+  (setq patches (lighting-patches room fixtures spacing points)
+        walls (vl-remove-if '(lambda (p) (= (nth 1 p) (nth 2 p))) patches)
+        ceiling (vl-remove-if-not '(lambda (p) (= (nth 1 p) (nth 2 p))) patches)
+        inches (cdr (assoc "UNITS" room))
+        outline (cdr (assoc "OUTLINE" room))
+        hc (float (cdr (assoc "CEILING" room)))
+        wp (float (cdr (assoc "WORKPLANE" room)))
+        rho (cdr (assoc "REFLECTANCES" room))
+        area (* 0.5 (abs (lighting-signedArea outline)) inches inches)
+        rcr (/ (* 2.5 (- hc wp) (lighting-perimeter outline) inches) area)
+        f (lighting-endFactor rcr)
+        f13 (if (> rcr 0.0) (/ (- 1.0 f) (* 0.4 rcr)) 0.0)
+        flux (lighting-surfaceFlux room fixtures)
+        wallAverage (/ (* (nth 1 rho) (nth 0 flux) f13) (/ area 144.0))
+        gathered (lighting-mean (lighting-valuesAt points (qs_elec-doReflectionCalcs T points walls)))
+        scale (if (> gathered 0.0) (/ wallAverage gathered) 0.0))
+  (lighting-valuesAt points
+                     (qs_elec-doReflectionCalcs
+                       T points
+                       (append (mapcar '(lambda (p) (list (car p) (* scale (nth 1 p)) 0.0 (nth 3 p))) walls) ceiling))))
+
+;; The room's illuminance in foot-candles: ((point direct reflected) ...)
+;; over the centred grid of SPACING at the work plane. REFLECT nil leaves
+;; reflected light out. nil when the module refuses a call (the reason in
+;; (photometry-lastError)).
+(defun lighting-calculate (room fixtures spacing reflect / outline hc wp points direct result reflected n)
+  (setq *photometry-lastError* nil
+        outline (cdr (assoc "OUTLINE" room))
+        hc (float (cdr (assoc "CEILING" room)))
+        wp (float (cdr (assoc "WORKPLANE" room)))
+        points (lighting-grid outline spacing wp)
+        direct (mapcar '(lambda (p) 0.0) points)
+        n 0)
+  (foreach fx fixtures
+    (setq n (1+ n))
+    (if (setq result (lighting-fixtureIlluminance fx points))
+      (setq direct (mapcar '+ direct (mapcar 'cdr result)))
+      (setq *photometry-lastError* (strcat "room: fixture " (itoa n) " was refused"))))
+  (setq reflected (mapcar '(lambda (p) 0.0) points))
+  (if (and reflect fixtures points (not *photometry-lastError*) (> hc wp))
+    (setq reflected (lighting-reflected room fixtures spacing points)))
+  (if (not *photometry-lastError*)
+    (mapcar 'list points direct reflected)))
+
+;; The direct illuminance of a fixture (position rotation data factor) at
+;; the points, through the module; the lamp tilt factors of the file apply.
+(defun lighting-fixtureIlluminance (fx points / data)
+  (setq data (nth 2 fx))
+  (qs_elec-doPointbyPointCalcs
+    "ROOM" "" (car fx) (float (cadr fx)) 0.0 0.0
+    (* (nth 3 fx) (photometry-tiltFactor data 0.0)) 1.0 0.0 0.0 0.0 0.0 "" nil nil points
+    (photometry-get data "PHOTOMETRIC-TYPE") (photometry-get data "MULTIPLIER")
+    (photometry-get data "VERTICAL-COUNT") (photometry-get data "HORIZONTAL-COUNT")
+    (photometry-get data "VERTICAL") (photometry-get data "HORIZONTAL")
+    (apply 'append (photometry-get data "CANDELA"))))
+
+;; The statistics of totals in foot-candles, in UNIT ("fc" or "lux").
+(defun lighting-statistics (rows target unit / totals k average minimum maximum)
+  (setq k (if (= unit "lux") 10.7639 1.0)
+        totals (mapcar '(lambda (r) (* k (+ (cadr r) (caddr r)))) rows)
+        average (lighting-mean totals)
+        minimum (if totals (apply 'min totals) 0.0)
+        maximum (if totals (apply 'max totals) 0.0))
+  (list (cons "UNIT" unit)
+        (cons "POINTS" (length rows))
+        (cons "AVERAGE" average)
+        (cons "MAXIMUM" maximum)
+        (cons "MINIMUM" minimum)
+        (cons "AVG/MIN" (if (> minimum 0.0) (/ average minimum)))
+        (cons "MAX/MIN" (if (> minimum 0.0) (/ maximum minimum)))
+        (cons "DIRECT AVERAGE" (* k (lighting-mean (mapcar 'cadr rows))))
+        (cons "REFLECTED AVERAGE" (* k (lighting-mean (mapcar 'caddr rows))))
+        (cons "TARGET" (if target (* k target)))))
+
+;;; The room from the project database.
+
+(defun lighting-option (db key)
+  (cdr (assoc "sText" (car (projectdb-select db "select sText from tblGlobal where sKey = ?" (list key))))))
+
+(defun lighting-value (row key otherwise / v)
+  (if (setq v (cdr (assoc key row))) v otherwise))
+
+(defun lighting-inchesPerUnit (option)
+  (cond ((= option "FOOT") 12.0) ((= option "MILLIMETER") (/ 1.0 25.4)) ((= option "CENTIMETER") (/ 1.0 2.54))
+        ((= option "METER") (/ 1.0 0.0254)) (T 1.0)))
+
+;; The lamp lumens of a fixture type row: every lamp set with lamps.
+(defun lighting-typeLumens (type / total set)
+  (setq total 0.0)
+  (foreach set '(("NO_LAMP1" "LUM_LAMP1" "LMP_DEPR1") ("NO_LAMP2" "LUM_LAMP2" "LMP_DEPR2")
+                 ("NO_LAMP3" "LUM_LAMP3" "LMP_DEPR3"))
+    (if (and (cdr (assoc (car set) type)) (cdr (assoc (cadr set) type)) (cdr (assoc (caddr set) type))
+             (> (cdr (assoc (car set) type)) 0))
+      (setq total (+ total (* (cdr (assoc (car set) type)) (cdr (assoc (cadr set) type))
+                              (cdr (assoc (caddr set) type)))))))
+  total)
+
+;; Everything the calculation needs about room entity ROOM:
+;; (room fixtures target unit missing), missing counting the fixtures whose
+;; photometric file could not be read.
+(defun lighting-roomFromProject (entity / index)
+  (setq index (cdr (assoc 90 (entget entity))))
+  (room-withDatabase
+    (function
+      (lambda (db / row type floor units hc wp rho dirt rows fixtures data missing fileLumens)
+        (setq row (car (projectdb-select db "select * from tblRoomL where ixRoomL = ?" (list index)))
+              type (car (projectdb-select db "select * from tblRoomS where ixRoomS = ?"
+                                          (list (lighting-value row "ixRoomS" -1))))
+              floor (car (projectdb-select db "select * from tblFloor where ixFloor = ?"
+                                           (list (lighting-value row "ixFloor" -1))))
+              units (lighting-inchesPerUnit (lighting-option db "PHOTO_BASEUNIT"))
+              hc (lighting-value row "dCeilingHeight" (lighting-value floor "dCeilingHeight" 108.0))
+              wp (lighting-value row "dWorkspaceHeight" 30.0)
+              rho (mapcar '(lambda (k) (lighting-fraction (lighting-value row k (lighting-value type k 0.0))))
+                          '("dCeilingReflection" "dWallReflection" "dFloorReflection"))
+              dirt (lighting-value row "dDirtDepreciation" (lighting-value type "dDirtDepreciation" 1.0))
+              missing 0)
+        (setq rows (projectdb-select db (strcat "select l.dX, l.dY, l.dZ, l.dRotation, s.* from tblLtgL l join tblLtgS s"
+                                                " on l.ixLtgS = s.ixLtgS where l.bDeleted = 0 and l.ixRoomL = ?")
+                                     (list index)))
+        (foreach r rows
+          (if (setq data (lighting-photometry (cdr (assoc "IES_FILE" r))))
+            (progn
+              (setq fileLumens (lighting-lampLumens data (lighting-zonalLumens data)))
+              (setq fixtures
+                     (cons (list (list (lighting-value r "dX" 0.0) (lighting-value r "dY" 0.0)
+                                       (float (if (> (lighting-value r "dZ" 0.0) 0.0) (cdr (assoc "dZ" r)) hc)))
+                                 (lighting-value r "dRotation" 0.0) data
+                                 (/ (* (lighting-typeLumens r) (lighting-value r "dScaleFactor" 1.0) dirt)
+                                    fileLumens))
+                           fixtures)))
+            (setq missing (1+ missing))))
+        (list (list (cons "OUTLINE" (qs_elec-room-getPoints entity))
+                    (cons "CEILING" (float hc)) (cons "WORKPLANE" (float wp))
+                    (cons "REFLECTANCES" rho) (cons "UNITS" units))
+              (reverse fixtures)
+              (lighting-value row "dFootCandles" (lighting-value type "dFootCandles" nil))
+              (if (= (lighting-option db "PHOTO_ILLUMINATION_UNIT") "FOOT-CANDLE") "fc" "lux")
+              missing)))))
+
+;; (room-elec-lightRoom room spacing): the illuminance of the room entity
+;; ROOM from the fixtures the project places in it, direct plus reflected
+;; unless the project option REFLECTION is "No reflection", on a grid of
+;; SPACING drawing units centred in the room at its work plane. The
+;; statistics (in the unit the project option PHOTO_ILLUMINATION_UNIT
+;; names) followed by ("ROWS" (point direct reflected) ...) in foot-candles
+;; and ("MISSING" . fixtures without a readable photometric file); nil when
+;; the room has no row or no grid point falls inside it.
+(defun room-elec-lightRoom (room spacing / project rows reflect)
+  (if (and (setq project (lighting-roomFromProject room))
+           (car project) (cdr (assoc "OUTLINE" (car project))))
+    (progn
+      (setq reflect (/= (room-withDatabase (function (lambda (db) (lighting-option db "REFLECTION"))))
+                        "No reflection")
+            rows (lighting-calculate (car project) (cadr project) (float spacing) reflect))
+      (if rows
+        (append (lighting-statistics rows (nth 2 project) (nth 3 project))
+                (list (cons "REFLECTIONS" reflect) (cons "ROWS" rows) (cons "MISSING" (nth 4 project))))))))
+
+(defun lighting-format (v) (if v (rtos v 2 1) "-"))
+
+;; ROOMLIGHTING: the user's command. Pick a room; the grid spacing in
+;; drawing units.
+(defun c:ROOMLIGHTING (/ picked spacing result unit)
+  (if (and (setq picked (entsel "\nSelect a room: "))
+           (= (cdr (assoc 0 (entget (car picked)))) "QS_ELECROOM"))
+    (progn
+      (setq spacing (getdist "\nGrid spacing <24>: "))
+      (if (not spacing) (setq spacing 24.0))
+      (if (setq result (room-elec-lightRoom (car picked) spacing))
+        (progn
+          (setq unit (cdr (assoc "UNIT" result)))
+          (princ (strcat "\nAverage " (lighting-format (cdr (assoc "AVERAGE" result))) " " unit
+                         " (direct " (lighting-format (cdr (assoc "DIRECT AVERAGE" result)))
+                         ", reflected " (lighting-format (cdr (assoc "REFLECTED AVERAGE" result))) ")"
+                         ", maximum " (lighting-format (cdr (assoc "MAXIMUM" result)))
+                         ", minimum " (lighting-format (cdr (assoc "MINIMUM" result)))
+                         ", avg/min " (lighting-format (cdr (assoc "AVG/MIN" result)))
+                         ", max/min " (lighting-format (cdr (assoc "MAX/MIN" result)))
+                         ", target " (lighting-format (cdr (assoc "TARGET" result))) " " unit
+                         " over " (itoa (cdr (assoc "POINTS" result))) " points.")))
+        (princ "\nThe room cannot be calculated.")))
+    (princ "\nThat is not a room."))
+  (princ))
+
+
 (princ)
