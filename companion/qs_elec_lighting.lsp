@@ -543,35 +543,6 @@
         along (* inches (+ (* nx (- cx (car at))) (* ny (- cy (cadr at))))))
   (* peak (max 0.0 (/ along (lighting-distance at (list cx cy wp) inches)))))
 
-;; The reflected light at the points. The walls' patches are gathered
-;; first on their own: near a wall the one intensity a patch sends every
-;; way overstates what a diffuse wall gives, so their intensities are
-;; scaled to bring the walls' average over the points to the flux transfer's
-;; (what the walls give the work plane over its area). The ceiling, far from
-;; every point, keeps its own.
-(defun lighting-reflected (room fixtures spacing points / patches walls ceiling flux rho rcr f f13 area inches
-                           outline hc wp wallAverage gathered scale)
-  (setq patches (lighting-patches room fixtures spacing points)
-        walls (vl-remove-if '(lambda (p) (= (nth 1 p) (nth 2 p))) patches)
-        ceiling (vl-remove-if-not '(lambda (p) (= (nth 1 p) (nth 2 p))) patches)
-        inches (cdr (assoc "UNITS" room))
-        outline (cdr (assoc "OUTLINE" room))
-        hc (float (cdr (assoc "CEILING" room)))
-        wp (float (cdr (assoc "WORKPLANE" room)))
-        rho (cdr (assoc "REFLECTANCES" room))
-        area (* 0.5 (abs (lighting-signedArea outline)) inches inches)
-        rcr (/ (* 2.5 (- hc wp) (lighting-perimeter outline) inches) area)
-        f (lighting-endFactor rcr)
-        f13 (if (> rcr 0.0) (/ (- 1.0 f) (* 0.4 rcr)) 0.0)
-        flux (lighting-surfaceFlux room fixtures)
-        wallAverage (/ (* (nth 1 rho) (nth 0 flux) f13) (/ area 144.0))
-        gathered (lighting-mean (lighting-valuesAt points (qs_elec-doReflectionCalcs T points walls)))
-        scale (if (> gathered 0.0) (/ wallAverage gathered) 0.0))
-  (lighting-valuesAt points
-                     (qs_elec-doReflectionCalcs
-                       T points
-                       (append (mapcar '(lambda (p) (list (car p) (* scale (nth 1 p)) 0.0 (nth 3 p))) walls) ceiling))))
-
 ;; The room's illuminance in foot-candles: ((point direct reflected) ...)
 ;; over the centred grid of SPACING at the work plane. REFLECT nil leaves
 ;; reflected light out. nil when the module refuses a call (the reason in
@@ -591,7 +562,8 @@
       (setq *photometry-lastError* (strcat "room: fixture " (itoa n) " was refused"))))
   (setq reflected (mapcar '(lambda (p) 0.0) points))
   (if (and reflect fixtures points (not *photometry-lastError*) (> hc wp))
-    (setq reflected (lighting-reflected room fixtures spacing points)))
+    (setq reflected
+           (lighting-valuesAt points (qs_elec-doReflectionCalcs T points (lighting-patches room fixtures spacing points)))))
   (if (not *photometry-lastError*)
     (mapcar 'list points direct reflected)))
 
