@@ -105,6 +105,11 @@
 ;; The open office again, as a designer runs it: the fixtures from the
 ;; project database, direct plus reflected light on a 2 ft grid.
 (setq *demo-whole-room* (room-elec-lightRoom (nth 0 *demo-rooms*) 24.0))
+;;; The open office's results on the plan: the value at every grid point,
+;;; isolines at round levels and a statistics table below the room; and the
+;;; points as CSV for a spreadsheet.
+(setq *demo-results* (photometry-drawResults *demo-lighting* "101" nil 1 nil))
+(photometry-writeCSV *demo-lighting* (strcat *demo-out* "open-office.csv"))
 
 ;;; Raceways at ceiling height (inches): a conduit run along the south wall
 ;;; with its hangers, a riser up to the floor above at its east end, a drop to
@@ -167,6 +172,12 @@
           (rtos (cdr (assoc "WATTS/SF" info)) 2 3) " W/sf (allowed " (rtos allowed 2 2) ")"))
 
 (defun demo-stat (key) (rtos (cdr (assoc key *demo-whole-room*)) 2 1))
+(load (strcat (getenv "QS_DEMO_DIR") "/counts.lsp"))
+(setq *demo-drawn* (demo-counts-text (demo-counts)))
+;; For the second process that reopens the drawing and counts again.
+(setq f (open (strcat *demo-out* "drawn.txt") "w"))
+(write-line *demo-drawn* f)
+(close f)
 
 (setq f (open (strcat *demo-out* "summary.txt") "w"))
 (foreach line
@@ -198,6 +209,10 @@
                 ", avg/min " (rtos (cdr (assoc "AVG/MIN" *demo-whole-room*)) 2 2)
                 ", max/min " (rtos (cdr (assoc "MAX/MIN" *demo-whole-room*)) 2 2)
                 ", target " (demo-stat "TARGET") " over " (itoa (cdr (assoc "POINTS" *demo-whole-room*))) " points")
+        (strcat "open office results drawn: " (itoa (cdr (assoc "ENTITIES" *demo-results*)))
+                " entities; isolines at " (vl-string-right-trim ", " (apply 'strcat (mapcar '(lambda (l) (strcat (rtos l 2 0) ", ")) (cdr (assoc "LEVELS" *demo-results*)))))
+                " fc; max/min " (rtos (cdr (assoc "MAX/MIN" *demo-results*)) 2 2)
+                "; points in " *demo-out* "open-office.csv")
         (strcat "light fixtures: " (itoa (length *demo-lights*))
                 ", in a room: " (itoa (length (vl-remove nil (mapcar '(lambda (e) (device-room "LIGHT" e))
                                                                        *demo-lights*)))))
@@ -208,6 +223,7 @@
                 ", hangers on the main run: " (itoa (length (qs_elec-conduit-getHangerList *demo-conduit*))))
         (strcat "cable trays: " (itoa (demo-count "QSELECCABLETRAY"))
                 ", hangers: " (itoa (length (qs_elec-cableTray-getHangerList *demo-tray*))))
+        (strcat "drawn: " *demo-drawn*)
         (strcat "picture: " *demo-out* "plan.png"))
   (write-line line f)
   (princ (strcat "\n" line)))
