@@ -95,7 +95,7 @@
                                  " (1, 0, 0, 'A', 'Downlight', '', '', '', '', '', 0, 1.0, 'lambertian.ies', '', 0.05,"
                                  " '', 3141.59, 1.0, 1, '', 0, 50, 'A', 1, '', '', '')")
                       nil)
-      (projectdb-exec db "update tblGlobal set sText = 'FOOT-CANDLE' where sKey = 'PHOTO_ILLUMINATION_UNIT'" nil)
+      (projectdb-exec db "update tblGlobal set sText = 'LUX' where sKey = 'PHOTO_ILLUMINATION_UNIT'" nil)
       (projectdb-exec db "update tblGlobal set sText = 'Single reflection' where sKey = 'REFLECTION'" nil))))
 (setq lights (list (device-place "LIGHT" "QS-LIGHT-2X4" '(60.0 60.0 108.0) 0.0)
                    (device-place "LIGHT" "QS-LIGHT-2X4" '(180.0 60.0 108.0) 0.0)))
