@@ -51,12 +51,12 @@
 
 (setq *lighting-files* nil)
 
-(defun lighting-findFile (name / dir)
+(defun lighting-findFile (name / dir found)
   (cond
     ((or (null name) (= name "")) nil)
     ((findfile name))
-    ((and (getvar "DWGPREFIX") (findfile (strcat (getvar "DWGPREFIX") name))))
-    ((and (setq dir (getenv "QS_PHOTOMETRY_DIR")) (findfile (strcat dir "/" name))))))
+    ((and (getvar "DWGPREFIX") (setq found (findfile (strcat (getvar "DWGPREFIX") name)))) found)
+    ((and (setq dir (getenv "QS_PHOTOMETRY_DIR")) (setq found (findfile (strcat dir "/" name)))) found)))
 
 ;; The photometric data of the named file, or nil.
 (defun lighting-photometry (name / path data)
