@@ -156,8 +156,31 @@
 ;;; A fixture is a list (position rotation data [tilt1 [tilt2]]): its
 ;;; position (x, y in drawing units, z the mounting height in inches), its
 ;;; rotation in radians, the data photometry-readIES returned, and its tilts
-;;; in degrees. The candela values count with the file's multiplier and its
-;;; ballast and ballast-lamp factors.
+;;; in degrees. The candela values count with the file's multiplier, its
+;;; ballast and ballast-lamp factors and, for a file with lamp tilt data,
+;;; the factor for the first tilt.
+
+;; The lamp output factor of a TILT=INCLUDE file for a luminaire tilted
+;; ANGLE degrees from its measured position: the file's factors
+;; interpolated over its angles (the end values beyond them); 1 for other
+;; files.
+(defun photometry-tiltFactor (data angle / angles factors result previousA previousF)
+  (setq angles (photometry-get data "TILT-ANGLES")
+        factors (photometry-get data "TILT-FACTORS")
+        angle (abs (float angle)))
+  (cond
+    ((not (and angles factors)) 1.0)
+    ((<= angle (car angles)) (float (car factors)))
+    ((>= angle (last angles)) (float (last factors)))
+    (T
+     (while (not result)
+       (if (<= angle (car angles))
+         (setq result (+ previousF (* (- (car factors) previousF) (/ (- angle previousA) (- (car angles) previousA))))))
+       (setq previousA (car angles)
+             previousF (car factors)
+             angles (cdr angles)
+             factors (cdr factors)))
+     result)))
 
 ;; The direct illuminance of one fixture at the points, through the module:
 ;; ((point . foot-candles) ...), or nil when the module refused the call.
@@ -166,7 +189,9 @@
   (qs_elec-doPointbyPointCalcs
     "ROOM" "" (car fixture) (float (cadr fixture))
     (float (if (nth 3 fixture) (nth 3 fixture) 0.0)) (float (if (nth 4 fixture) (nth 4 fixture) 0.0))
-    (* (photometry-get data "BALLAST-FACTOR") (photometry-get data "BALLAST-LAMP-FACTOR")) 1.0
+    (* (photometry-get data "BALLAST-FACTOR") (photometry-get data "BALLAST-LAMP-FACTOR")
+       (photometry-tiltFactor data (if (nth 3 fixture) (nth 3 fixture) 0.0)))
+    1.0
     0.0 0.0 0.0 0.0 "" nil nil points
     (photometry-get data "PHOTOMETRIC-TYPE") (photometry-get data "MULTIPLIER")
     (photometry-get data "VERTICAL-COUNT") (photometry-get data "HORIZONTAL-COUNT")

@@ -29,6 +29,23 @@
 (demo-line '(300.0 240.0) '(720.0 240.0) "A-WALL" 7)
 (demo-line '(510.0 240.0) '(510.0 480.0) "A-WALL" 7)
 
+;;; The fixture type of the lights: a 2x4 troffer, two 2800 lm lamps, 64 W,
+;;; photometry of the project's Lambertian test distribution. Illuminance in
+;;; foot-candles, with the light the room's surfaces reflect.
+(room-withDatabase
+  (function
+    (lambda (db)
+      (projectdb-exec db (strcat "insert into tblLtgS (ixLtgS, ixLtgSGroup, ixDwgLtg, LF_KEY, sDescription, MOUNTG,"
+                                 " MODEL_1, MODEL_2, MODEL_3, V_P_W, ARM, dScaleFactor, IES_FILE, LOAD_DES1, KVA1,"
+                                 " sLamp1, LUM_LAMP1, LMP_DEPR1, NO_LAMP1, BALLAST1, bExempt, WATTS_LAMP1,"
+                                 " sShortDescription, bShowInSchedule, sSchNote1, sSchNote2, sSchNote3) values"
+                                 " (1, 0, 0, 'A', '2x4 troffer', 'RECESSED', '', '', '', '277', 0, 1.0,"
+                                 " 'lambertian.ies', 'LIGHTING', 0.064, 'T8', 2800, 0.9, 2, 'ELECTRONIC', 0, 32, 'A',"
+                                 " 1, '', '', '')")
+                      nil)
+      (projectdb-exec db "update tblGlobal set sText = 'FOOT-CANDLE' where sKey = 'PHOTO_ILLUMINATION_UNIT'" nil)
+      (projectdb-exec db "update tblGlobal set sText = 'Single reflection' where sKey = 'REFLECTION'" nil))))
+
 ;;; Devices: 2x4 light fixtures on a grid in the open office and over the
 ;;; conference table, receptacles along the walls. Each has its row in the
 ;;; project database.
@@ -56,6 +73,10 @@
         (demo-room "103" "Office" "Office" '("300,240" "510,240" "510,480" "300,480") "320,440")
         (demo-room "104" "Office" "Office" '("510,240" "720,240" "720,480" "510,480") "530,440")))
 
+;; Each room's label also shows its lighting summary.
+(foreach r *demo-rooms*
+  (qs_elec-updateRoomLabel r "ROOM LABEL" "Number" "Room" "Type" "Use:" "Area" "Area:" "FC Actual" "FC:" "CU" "CU:"))
+
 ;;; Lighting groups: the conference room's fixtures as one area, and a cove
 ;;; run along two walls of office 104.
 (defun demo-group (name number closed corners label)
@@ -81,6 +102,9 @@
                                                       *demo-lights*))
                             24.0 30.0))
 
+;; The open office again, as a designer runs it: the fixtures from the
+;; project database, direct plus reflected light on a 2 ft grid.
+(setq *demo-whole-room* (room-elec-lightRoom (nth 0 *demo-rooms*) 24.0))
 ;;; The open office's results on the plan: the value at every grid point,
 ;;; isolines at round levels and a statistics table below the room; and the
 ;;; points as CSV for a spreadsheet.
@@ -128,6 +152,26 @@
           (itoa (length (vl-remove-if-not '(lambda (e) (= (device-room "RECEPTACLE" e) index)) *demo-outlets*)))
           " receptacles"))
 
+;; One line per room: its lighting summary.
+(defun demo-lighting-line (room / index info allowed cu)
+  (setq index (cdr (assoc 90 (entget room)))
+        info (qs_elec-getRoomInfo index)
+        allowed (cdr (assoc "dLightingPowerDensity"
+                            (car (room-withDatabase
+                                   (function (lambda (db)
+                                               (projectdb-select db (strcat "select s.dLightingPowerDensity from tblRoomL l"
+                                                                            " join tblRoomS s on l.ixRoomS = s.ixRoomS"
+                                                                            " where l.ixRoomL = ?")
+                                                                 (list index))))))))
+        cu (cdr (assoc "CU" info)))
+  (strcat "lighting " (cdr (assoc "ROOM NUMBER" info)) ": lamp lumens "
+          (rtos (if (> cu 0) (/ (* (cdr (assoc "FC ACTUAL" info)) (cdr (assoc "AREA" info))) cu) 0.0) 2 0)
+          ", delivered " (rtos (* (cdr (assoc "FC ACTUAL" info)) (cdr (assoc "AREA" info))) 2 0)
+          ", CU " (rtos cu 2 3) ", " (rtos (cdr (assoc "FC ACTUAL" info)) 2 1) " fc (desired "
+          (rtos (cdr (assoc "FC DESIRED" info)) 2 0) "), " (rtos (cdr (assoc "WATTS" info)) 2 0) " W, "
+          (rtos (cdr (assoc "WATTS/SF" info)) 2 3) " W/sf (allowed " (rtos allowed 2 2) ")"))
+
+(defun demo-stat (key) (rtos (cdr (assoc key *demo-whole-room*)) 2 1))
 (load (strcat (getenv "QS_DEMO_DIR") "/counts.lsp"))
 (setq *demo-drawn* (demo-counts-text (demo-counts)))
 ;; For the second process that reopens the drawing and counts again.
@@ -155,6 +199,16 @@
                 ", minimum " (rtos (cdr (assoc "MINIMUM" *demo-lighting*)) 2 1)
                 ", uniformity (avg/min) " (rtos (cdr (assoc "UNIFORMITY" *demo-lighting*)) 2 2)
                 " over " (itoa (length (cdr (assoc "POINTS" *demo-lighting*)))) " points")
+        (demo-lighting-line (nth 0 *demo-rooms*))
+        (demo-lighting-line (nth 1 *demo-rooms*))
+        (demo-lighting-line (nth 2 *demo-rooms*))
+        (demo-lighting-line (nth 3 *demo-rooms*))
+        (strcat "open office direct + reflected (" (cdr (assoc "UNIT" *demo-whole-room*)) "): average "
+                (demo-stat "AVERAGE") " (direct " (demo-stat "DIRECT AVERAGE") ", reflected "
+                (demo-stat "REFLECTED AVERAGE") "), maximum " (demo-stat "MAXIMUM") ", minimum " (demo-stat "MINIMUM")
+                ", avg/min " (rtos (cdr (assoc "AVG/MIN" *demo-whole-room*)) 2 2)
+                ", max/min " (rtos (cdr (assoc "MAX/MIN" *demo-whole-room*)) 2 2)
+                ", target " (demo-stat "TARGET") " over " (itoa (cdr (assoc "POINTS" *demo-whole-room*))) " points")
         (strcat "open office results drawn: " (itoa (cdr (assoc "ENTITIES" *demo-results*)))
                 " entities; isolines at " (vl-string-right-trim ", " (apply 'strcat (mapcar '(lambda (l) (strcat (rtos l 2 0) ", ")) (cdr (assoc "LEVELS" *demo-results*)))))
                 " fc; max/min " (rtos (cdr (assoc "MAX/MIN" *demo-results*)) 2 2)

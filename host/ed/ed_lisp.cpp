@@ -46,6 +46,13 @@ void installEditorBuiltins(lisp::Runtime& rt) {
     return HostApp::instance().sysvars().get(name);
   });
 
+  // (terminal-output-p): T when printed text goes to a terminal, where a
+  // progress bar redrawn in place makes sense.
+  rt.defineBuiltin("terminal-output-p", [](Call& c) -> Value {
+    lisp::checkArity(c, 0, 0);
+    return HostApp::instance().printsToTerminal() ? c.runtime.t() : Value();
+  });
+
   // (arxload "file" [onfailure]) loads a plug-in module into the host.
   rt.defineBuiltin("arxload", [](Call& c) -> Value {
     lisp::checkArity(c, 1, 2);

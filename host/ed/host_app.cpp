@@ -1,5 +1,7 @@
 #include "ed/host_app.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -98,6 +100,8 @@ void HostApp::print(std::string_view text) {
     std::fflush(stdout);
   }
 }
+
+bool HostApp::printsToTerminal() const { return !output_ && isatty(STDOUT_FILENO) != 0; }
 
 void HostApp::setOutput(std::function<void(std::string_view)> sink) { output_ = std::move(sink); }
 

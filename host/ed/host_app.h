@@ -32,6 +32,9 @@ class HostApp {
   void setOutput(std::function<void(std::string_view)> sink);
   // True when the last text printed ended a line (or nothing was printed).
   bool atLineStart() const { return atLineStart_; }
+  // Whether printed text goes straight to a terminal (no sink set and the
+  // standard output is one).
+  bool printsToTerminal() const;
 
   // --- plug-in modules -----------------------------------------------------
   // Loads a module file: init message once, then the load-drawing message

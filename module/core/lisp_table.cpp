@@ -11,6 +11,7 @@
 #include "db/project_connection.h"
 #include "photometrics/contour_lisp.h"
 #include "photometrics/pbp_lisp.h"
+#include "photometrics/reflection_lisp.h"
 #include "raceways/raceway_lisp.h"
 #include "rooms/ltg_group_lisp.h"
 #include "rooms/room_lisp.h"
@@ -79,7 +80,7 @@ const Entry kFirstTable[] = {
     {"qs_elec-room-getArea", Guard::N, roomGetArea},  // 47
     {"qs_elec-room-updateIndex", Guard::N, roomUpdateIndex},  // 48
     {"qs_elec-doPointbyPointCalcs", Guard::D, doPointbyPointCalcs},  // 49
-    {"qs_elec-doReflectionCalcs", Guard::D, notAvailableYet},  // 50
+    {"qs_elec-doReflectionCalcs", Guard::D, doReflectionCalcs},  // 50
     {"qs_elec-doPrintPointList", Guard::D, doPrintPointList},  // 51
     {"qs_elec-doPrintPointLegendList", Guard::D, doPrintPointLegendList},  // 52
     {"qs_elec-doDrawContour", Guard::D, doDrawContour},  // 53

@@ -11,6 +11,7 @@
 #include "db/db_symbol_tables.h"
 #include "db/project_connection.h"
 #include "db/sql_quote.h"
+#include "photometrics/room_lighting.h"
 
 namespace {
 
@@ -54,9 +55,8 @@ bool parseInt(const std::string& text, std::int32_t& out) {
 
 // --- the label ----------------------------------------------------------------------------
 
-// The room's lighting figures. They come from the room lighting summary,
-// which the module does not compute yet: until it does, no room has them and
-// the lighting fields of a label show their caption only.
+// The room's lighting figures, from its lighting summary; without one the
+// lighting fields of a label show their caption only.
 struct RoomLightingFigures {
   bool available = false;
   std::string illuminanceCategory;
@@ -68,7 +68,21 @@ struct RoomLightingFigures {
   double coefficientOfUtilization = 0.0;
 };
 
-RoomLightingFigures lightingFiguresFor(std::int32_t) { return {}; }
+RoomLightingFigures lightingFiguresFor(std::int32_t room) {
+  RoomLightingFigures figures;
+  elecPerProjectData* project = qs::elec::currentElecProject();
+  qs::elec::RoomLightingSummary summary;
+  if (project == nullptr || !summary.load(*project, room)) return figures;
+  figures.available = true;
+  figures.illuminanceCategory = summary.illuminanceCategory;
+  figures.lpdAllowed = summary.lpdAllowed;
+  figures.lpdActual = summary.lpdActual();
+  figures.roomCavityRatio = summary.roomCavityRatio;
+  figures.footCandlesDesired = summary.footCandlesDesired;
+  figures.footCandlesActual = summary.footCandlesActual();
+  figures.coefficientOfUtilization = summary.coefficientOfUtilization();
+  return figures;
+}
 
 // What a label field is made from: the room's row (loaded), the room type's
 // table and the lighting figures.
@@ -168,8 +182,11 @@ void elecRoom::updateLabel(const resbuf* layout) {
     alignLeader();
     return;
   }
-  const RoomLRecord& room = *roomTable();  // loaded with the room's row
+  // The summary asks the companion layer for figures; the room's row is
+  // loaded again after it.
   const RoomLightingFigures lighting = lightingFiguresFor(roomIndex());
+  if (!isInProject()) return;
+  const RoomLRecord& room = *roomTable();  // loaded with the room's row
   elecPerProjectData* project = qs::elec::currentElecProject();
   const LabelSource source{room, project->cachedRoomS(), lighting};
 

@@ -14,6 +14,7 @@
 #include "rooms/outline_lisp_support.h"
 #include "rooms/room_entity.h"
 #include "rooms/outline_jig.h"
+#include "photometrics/room_lighting.h"
 
 namespace qs::elec {
 
@@ -139,9 +140,20 @@ int getRoomInfo() {
   elecPerProjectData* project = currentElecProject();
   RoomLRecord* rooms = project != nullptr ? project->cachedRoomL() : nullptr;
   if (rooms == nullptr || !rooms->loadByIndex(index)) return kStatusOk;
-  // The association list carries the computed lighting figures of the
-  // room, which come from its lighting summary. No room has one until the
-  // reflection calculations are built, so the answer is nil.
+  RoomLightingSummary summary;
+  if (!summary.load(*project, index)) return kStatusOk;
+  ResultList result;
+  result.beginList();
+  result.addPair("ROOM NUMBER", summary.number);
+  result.addPair("ROOM NAME", summary.type);
+  result.addPair("AREA", summary.area);
+  result.addPair("FC DESIRED", summary.footCandlesDesired);
+  result.addPair("FC ACTUAL", summary.footCandlesActual());
+  result.addPair("RCR", summary.roomCavityRatio);
+  result.addPair("WATTS", summary.watts);
+  result.addPair("WATTS/SF", summary.lpdActual());
+  result.addPair("CU", summary.coefficientOfUtilization());
+  result.finishList();
   return kStatusOk;
 }
 

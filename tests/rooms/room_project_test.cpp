@@ -144,10 +144,10 @@ TEST_F(RoomInProject, LabelShowsTheRoomsRow) {
        acutBuildList(RTSTR, "ROOM", RTSTR, "Number", RTSTR, "No.", RTSTR, "Type", RTSTR, "Type:", RTSTR, "Area", RTSTR,
                      "", RTSTR, "Perimeter", RTSTR, "P:", 0),
        10000.0, "No. 102\\PType: Office\\P 99.9 sf\\PP: 12'"},
-      {"lighting fields without the summary", 1,
+      {"lighting fields of a room without fixtures", 1,
        acutBuildList(RTSTR, "ROOM", RTLONG, 100000, RTSTR, "LPD Allowed", RTSTR, "LPD", RTSTR, "RCR", RTSTR, "RCR", RTSTR,
                      "FC Desired", RTSTR, "FC", RTSTR, "FC Actual", RTSTR, "FC", RTSTR, "LPD Actual", RTSTR, "A", 0),
-       100000.0, "LPD \\PRCR \\PFC \\PFC \\PA "},
+       100000.0, "LPD 0.0000\\PRCR 0.00\\PFC 0.00\\PFC 0.0\\PA 0.000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

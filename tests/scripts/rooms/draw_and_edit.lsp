@@ -41,7 +41,12 @@
 (check "RCR at the workplane" 0.0 (qs_elec-getRoomRCR ix1 30.0))
 (check "RCR from the floor's ceiling" (/ (* 2.5 (- 108.0 30.0) 840.0) (* 300.0 144.0)) (qs_elec-getRoomRCR ix1))
 (check "RCR of no row" nil (qs_elec-getRoomRCR 999))
-(check "no lighting summary yet" nil (qs_elec-getRoomInfo ix1))
+;; The room's light has no fixture type row: a summary of nothing.
+(setq info (qs_elec-getRoomInfo ix1))
+(check "lighting summary of a room without typed fixtures"
+       (list "101" 300.0 (qs_elec-getRoomRCR ix1) 0.0 0.0 0.0)
+       (mapcar '(lambda (k) (cdr (assoc k info))) '("ROOM NUMBER" "AREA" "RCR" "WATTS" "FC ACTUAL" "CU")))
+(check "no summary without a row" nil (qs_elec-getRoomInfo 999))
 
 ;;; Inserting points: the first crossed edge in stored order wins; a fence
 ;;; over the closing edge only appends.
