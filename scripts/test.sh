@@ -23,3 +23,8 @@ configure build/asan -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=ON -DQS_BENCH=OFF
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+# Every fuzz target for a short while: builds them with clang in build/fuzz
+# and stops at the first finding. Long runs are scripts/fuzz.sh TARGET SECONDS.
+echo "== fuzz smoke: every target of fuzz/ for ${QS_FUZZ_SMOKE_SECONDS:-15} s =="
+bash scripts/fuzz.sh smoke "${QS_FUZZ_SMOKE_SECONDS:-15}"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "db/db_dictionary.h"
 #include "db/db_proxy.h"
@@ -904,20 +905,31 @@ Acad::ErrorStatus readDrawingText(AcDbDatabase& db, std::string_view text, std::
   return Acad::eOk;
 }
 
-Acad::ErrorStatus readDrawing(AcDbDatabase& db, const std::string& path, std::string& error) {
+Acad::ErrorStatus readDrawing(AcDbDatabase& db, const std::string& path, std::string& error, std::size_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int why = errno;
     error = "cannot open \"" + path + "\": " + std::strerror(why);
     return why == ENOENT ? Acad::eFileNotFound : Acad::eCantOpenFile;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read in blocks, so a file past the limit is refused after reading just
+  // past the limit, whatever its size claims to be.
+  std::string text;
+  std::vector<char> block(1 << 16);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    text.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    if (text.size() > maxBytes) {
+      error = "\"" + path + "\" is larger than " + std::to_string(maxBytes >> 20) +
+              " MiB, the largest drawing this host reads";
+      return Acad::eOutOfMemory;
+    }
+  }
   if (in.bad()) {
     error = "cannot read \"" + path + "\"";
     return Acad::eFileAccessErr;
   }
-  const Acad::ErrorStatus es = readDrawingText(db, text.str(), error);
+  const Acad::ErrorStatus es = readDrawingText(db, text, error);
   if (es != Acad::eOk) error = path + ": " + error;
   return es;
 }

@@ -165,5 +165,40 @@ const Damage kDamages[] = {
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedFile, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
+// Counts in a file only size first allocations: a vertex count of 2^31-1
+// (85 GB of vertices) must neither be trusted nor refuse the drawing, since
+// the vertices that follow are what the polyline holds.
+TEST_F(DxfTest, AHugeVertexCountIsNotTrustedForAnAllocation) {
+  auto drawing = makeDrawing();
+  Lines lines = split(qs::dxf::drawingText(*drawing));
+  const size_t polyline = findTag(lines, 0, "LWPOLYLINE");
+  const size_t count = findTag(lines, 90, "3", polyline);
+  for (const char* bad : {"2147483647", "-2147483648", "0"}) {
+    SCOPED_TRACE(bad);
+    lines[count + 1] = bad;
+    AcDbDatabase db(false);
+    std::string error;
+    ASSERT_EQ(qs::dxf::readDrawingText(db, join(lines), error), Acad::eOk) << error;
+    AcDbObjectPointer<AcDbPolyline> back(firstOf(db, AcDbPolyline::desc()), AcDb::kForRead);
+    ASSERT_EQ(back.openStatus(), Acad::eOk);
+    EXPECT_EQ(back->numVerts(), 3u);
+  }
+}
+
+// Past the largest drawing a file is refused with a message, having read
+// just past the limit, never all of it.
+TEST_F(DxfTest, AFileLargerThanTheLargestDrawingIsRefused) {
+  auto drawing = makeDrawing();
+  const std::string text = qs::dxf::drawingText(*drawing);
+  const auto file = dir_ / "big.dxf";
+  writeText(file, text);
+  AcDbDatabase db(false);
+  std::string error;
+  EXPECT_EQ(qs::dxf::readDrawing(db, file.string(), error, text.size()), Acad::eOk) << error;
+  EXPECT_EQ(qs::dxf::readDrawing(db, file.string(), error, text.size() - 1), Acad::eOutOfMemory);
+  EXPECT_NE(error.find("the largest drawing this host reads"), std::string::npos) << error;
+  EXPECT_EQ(qs::dxf::readDrawing(db, "/dev/zero", error, 1 << 20), Acad::eOutOfMemory);
+}
+
 }  // namespace
 }  // namespace dxftest
