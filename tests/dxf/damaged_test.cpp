@@ -179,9 +179,10 @@ TEST_F(DxfTest, AHugeVertexCountIsNotTrustedForAnAllocation) {
     AcDbDatabase db(false);
     std::string error;
     ASSERT_EQ(qs::dxf::readDrawingText(db, join(lines), error), Acad::eOk) << error;
-    AcDbObjectPointer<AcDbPolyline> back(firstOf(db, AcDbPolyline::desc()), AcDb::kForRead);
-    ASSERT_EQ(back.openStatus(), Acad::eOk);
+    AcDbPolyline* back = nullptr;
+    ASSERT_EQ(acdbOpenObject(back, firstOf(db, AcDbPolyline::desc()), AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(back->numVerts(), 3u);
+    back->close();
   }
 }
 

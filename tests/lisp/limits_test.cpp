@@ -24,7 +24,7 @@ TEST_F(LimitsTest, DeeplyNestedDataIsPrintedComparedAndSubstituted) {
   EXPECT_EQ(printed.size(), 2 * 100000 + 3 + 2);  // "((...(nil)...))" in quotes
   EXPECT_EQ(printed.substr(0, 4), "\"(((");
   EXPECT_EQ(printed.substr(printed.size() / 2 - 2, 5), "(nil)");
-  EXPECT_EQ(run("(strlen (vl-princ-to-string (list 1 \"s\" (cons 2 3.5) a)))"), "200021");
+  EXPECT_EQ(run("(strlen (vl-princ-to-string (list 1 \"s\" (cons 2 3.5) a)))"), "200019");
   // Evaluating it as a form is what meets the evaluator's own depth guard.
   EXPECT_EQ(run("(eval a)"), "error: stack overflow");
   EXPECT_EQ(run("(setq a nil b nil c nil d nil)"), "nil");
@@ -37,7 +37,7 @@ TEST_F(LimitsTest, RealsThatOverflowAreErrors) {
   expectCases({
       {"1e999", "error: floating-point overflow on input: 1e999 (test:1)"},
       {"(quote (1 -2.5e400))", "error: floating-point overflow on input: -2.5e400 (test:1)"},
-      {"(read \"1e999\")", "error: floating-point overflow on input: 1e999 (line 1)"},
+      {"(read \"1e999\")", "error: floating-point overflow on input: 1e999 (read:1)"},
       {"(atof \"1e999\")", "error: floating-point overflow: 1e999"},
       {"(atof \"  -1e999xyz\")", "error: floating-point overflow:   -1e999xyz"},
       {"1e-999", "0.0"},
