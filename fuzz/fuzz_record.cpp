@@ -13,7 +13,6 @@
 #include "db/db_database.h"
 #include "db/db_entity.h"
 #include "db/db_proxy.h"
-#include "db/record_filer.h"
 #include "ed/host_app.h"
 #include "fuzz_support.h"
 #include "rx/rx_object.h"
@@ -68,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AcDbExtents extents;
     (void)entity->getGeomExtents(extents);
   }
-  qs::db::RecordFiler out(&db);
-  if (obj->dwgOutFields(&out) != Acad::eOk) qs::fuzz::fault(std::string("a record of ") + cls->name() + " that read does not write");
-  std::unique_ptr<AcDbObject> again(readRecord(cls, out.bytes(), db, why));
+  // What a drawing file would carry for it: its record as it writes it, or
+  // for a record too new for its class (read as a proxy) the bytes as read.
+  const std::string record = qs::db::recordOf(*obj);
+  std::unique_ptr<AcDbObject> again(readRecord(cls, record, db, why));
   if (again == nullptr) qs::fuzz::fault(std::string("a record of ") + cls->name() + " does not read back: " + why);
   return 0;
 }

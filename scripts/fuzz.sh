@@ -53,7 +53,7 @@ run_one() {
       -print_final_stats=1 -artifact_prefix="$findings/" \
       "$corpus" "$root/fuzz/corpus/$name" ) >"$log" 2>&1 || status=$?
   local runs corpus_size
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
   corpus_size=$(find "$corpus" -type f | wc -l)
   if [ "$status" -ne 0 ]; then
     echo "fuzz: $name FOUND A FAULT after ${runs:-?} runs (status $status); see $log and $findings/"
