@@ -610,6 +610,10 @@ void Reader::entitiesSection(const Section& s) {
 size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner) {
   const Raw& raw = raws[i++];
   if (raw.type == "SEQEND") return i;  // an end of sequence without its sequence carries nothing
+  // Block markers are structure, not unknown entities to keep: written back
+  // among a block's entities they would end the block early.
+  if (raw.type == "BLOCK" || raw.type == "ENDBLK")
+    fail(raw.line, "\"0 " + raw.type + "\" in the ENTITIES section: blocks are defined in the BLOCKS section");
   DxfItems body = raw.items;
   DxfItems xdata = takeXData(body);
   std::unique_ptr<AcDbEntity> e;

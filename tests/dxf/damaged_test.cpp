@@ -116,6 +116,15 @@ const Damage kDamages[] = {
        return at + 2;
      },
      "expects hexadecimal"},
+    // Kept as an unknown entity, a block end would be written back into a
+    // block's entities and end the block early when read again.
+    {"BlockEndAmongEntities",
+     [](Lines& l) {
+       const size_t at = findTag(l, 0, "LINE", findTag(l, 2, "ENTITIES"));
+       l.insert(l.begin() + static_cast<long>(at), {"  0", "ENDBLK", "  5", "FFFF", "330", "1F", "100", "AcDbBlockEnd"});
+       return at + 1;
+     },
+     "\"0 ENDBLK\" in the ENTITIES section"},
     {"SectionNeverClosed",
      [](Lines& l) {
        const size_t objects = findTag(l, 2, "OBJECTS");
