@@ -6,7 +6,7 @@
 #   scripts/fuzz.sh TARGET SECONDS     fuzz one target (dxf_reader, record, lisp,
 #                                      photometry, module_lisp, ...) that long
 #   scripts/fuzz.sh smoke SECONDS      every target that long, one after another;
-#                                      fails on the first finding
+#                                      fails when any of them finds a fault
 #   scripts/fuzz.sh list               the targets
 #
 # A run starts from the committed seeds (fuzz/corpus/TARGET) and the corpus
@@ -30,11 +30,16 @@ build_all() {
     echo "fuzz: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
     exit 1
   fi
-  if [ ! -f "$build/build.ninja" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_FUZZ=ON -DQS_WERROR=OFF \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  mkdir -p "$build"
+  if [ ! -f "$build/build.ninja" ] &&
+     ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_FUZZ=ON -DQS_WERROR=OFF \
+       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1; then
+    cat "$build/configure.log"; echo "fuzz: configuring $build failed" >&2; exit 1
   fi
-  cmake --build "$build" --target fuzzers -j"$(nproc)"
+  if ! cmake --build "$build" --target fuzzers -j"$(nproc)" >"$build/build.log" 2>&1; then
+    grep -v '^\[[0-9]*/[0-9]*\] ' "$build/build.log" | tail -60
+    echo "fuzz: the build failed (whole log: $build/build.log)" >&2; exit 1
+  fi
 }
 
 # Runs one target for a number of seconds and prints a one-line summary.
@@ -69,11 +74,13 @@ case $1 in
   smoke)
     seconds=${2:-10}
     build_all
-    for t in $(targets); do run_one "$t" "$seconds"; done
+    failed=0
+    for t in $(targets); do run_one "$t" "$seconds" || failed=1; done
+    exit "$failed"
     ;;
   *)
     [ $# -eq 2 ] || usage
-    build_all >/dev/null
+    build_all
     run_one "$1" "$2"
     ;;
 esac
