@@ -195,6 +195,23 @@ TEST_F(DxfTest, AHugeVertexCountIsNotTrustedForAnAllocation) {
   }
 }
 
+// A header variable's group code learned from one file must not make
+// another drawing's value of it unwritable: "ByLayer" under the handle code 5
+// would not read back.
+TEST_F(DxfTest, AHeaderCodeLearnedFromAnotherFileKeepsValuesReadable) {
+  auto drawing = makeDrawing();
+  Lines lines = split(qs::dxf::drawingText(*drawing));
+  const size_t celtype = findTag(lines, 9, "$CELTYPE");
+  lines[celtype + 2] = "  5";
+  lines[celtype + 3] = "1F";
+  AcDbDatabase odd(false);
+  std::string error;
+  ASSERT_EQ(qs::dxf::readDrawingText(odd, join(lines), error), Acad::eOk) << error;
+  const std::string written = qs::dxf::drawingText(*drawing);
+  AcDbDatabase back(false);
+  EXPECT_EQ(qs::dxf::readDrawingText(back, written, error), Acad::eOk) << error;
+}
+
 // Past the largest drawing a file is refused with a message, having read
 // just past the limit, never all of it.
 TEST_F(DxfTest, AFileLargerThanTheLargestDrawingIsRefused) {
