@@ -61,9 +61,24 @@
           items (photometry-drop count items)))
   (reverse rows))
 
-;; A count from the file: a whole number of at least 1, else nil.
+;; The largest file this reader takes: at most 10000 angles of each kind
+;; (and lamp tilt angles), at most 1000000 candela values. The counts are
+;; compared as reals, so a count that would overflow an integer is refused,
+;; never wrapped.
+(setq *photometry-maxCount* 10000)
+(setq *photometry-maxCandela* 1000000)
+;; Every number a file within those limits can hold: 13 lamp and ballast
+;; numbers, the angles and values, and the lamp tilt data.
+(setq *photometry-maxNumbers* (+ 13 (* 2 *photometry-maxCount*) *photometry-maxCandela*
+                                 2 (* 2 *photometry-maxCount*)))
+
+;; A count from the file: a whole number from 1 to the largest count, else nil.
 (defun photometry-count (value)
-  (if (and value (= value (fix value)) (>= value 1)) (fix value)))
+  (if (and value (>= value 1) (<= value *photometry-maxCount*) (= value (fix value))) (fix value)))
+
+;; True when a count from the file is a number above the largest count.
+(defun photometry-tooMany (value)
+  (and value (> value *photometry-maxCount*)))
 
 ;; The photometric data of the file at PATH as an association list, or nil
 ;; (the reason in (photometry-lastError)). Keys: "FILE", "HEADER" (lines
@@ -74,7 +89,7 @@
 ;; "HEIGHT", "BALLAST-FACTOR", "BALLAST-LAMP-FACTOR", "WATTS", "VERTICAL",
 ;; "HORIZONTAL" (angle lists) and "CANDELA" (one list per horizontal angle).
 (defun photometry-readIES (path / f line text header keywords key tilt numbers bad value
-                           result tiltData counts nv nh needed)
+                           result tiltData counts nv nh needed count tooLong)
   (setq *photometry-lastError* nil)
   (cond
     ((not (setq f (open path "r"))) (photometry-fail path "cannot be opened"))
@@ -94,34 +109,46 @@
             (setq keywords (cons (cons key value) keywords))))
          ((/= text "") (setq header (cons text header)))))
      ;; Every number after it.
+     (setq count 0)
      (if tilt
-       (while (setq line (read-line f))
+       (while (and (not tooLong) (setq line (read-line f)))
          (foreach word (photometry-tokens line)
            (if (setq value (distof word 2))
-             (setq numbers (cons value numbers))
-             (if (not bad) (setq bad word))))))
+             (setq numbers (cons value numbers)
+                   count (1+ count))
+             (if (not bad) (setq bad word))))
+         (if (> count *photometry-maxNumbers*) (setq tooLong T))))
      (close f)
      (setq numbers (reverse numbers))
      (cond
        ((not tilt) (photometry-fail path "no TILT= line"))
        (bad (photometry-fail path (strcat "not a number: " bad)))
+       (tooLong
+        (photometry-fail path (strcat "more than " (itoa *photometry-maxNumbers*)
+                                      " numbers, more than the largest table holds")))
        (T
         (if (= (strcase tilt) "INCLUDE")
           (progn
             (setq counts (photometry-count (cadr numbers)))
+            (if (photometry-tooMany (cadr numbers))
+              (setq bad (strcat "more than " (itoa *photometry-maxCount*) " lamp tilt angles")))
             (if (and counts (>= (length numbers) (+ 2 (* 2 counts))))
               (setq tiltData (list (cons "TILT-GEOMETRY" (fix (car numbers)))
                                    (cons "TILT-ANGLES" (photometry-head (cddr numbers) counts))
                                    (cons "TILT-FACTORS"
                                          (photometry-head (photometry-drop (+ 2 counts) numbers) counts)))
                     numbers (photometry-drop (+ 2 (* 2 counts)) numbers))
-              (setq bad "incomplete lamp tilt data"))))
+              (if (not bad) (setq bad "incomplete lamp tilt data")))))
         (setq nv (photometry-count (nth 3 numbers))
               nh (photometry-count (nth 4 numbers)))
         (cond
           (bad (photometry-fail path bad))
           ((< (length numbers) 13) (photometry-fail path "the lamp and ballast lines are incomplete"))
+          ((or (photometry-tooMany (nth 3 numbers)) (photometry-tooMany (nth 4 numbers)))
+           (photometry-fail path (strcat "an angle count is above " (itoa *photometry-maxCount*))))
           ((not (and nv nh)) (photometry-fail path "the angle counts are not whole numbers of at least 1"))
+          ((> (* 1.0 nv nh) *photometry-maxCandela*)
+           (photometry-fail path (strcat "more than " (itoa *photometry-maxCandela*) " candela values")))
           ((/= (length numbers) (setq needed (+ 13 nv nh (* nv nh))))
            (photometry-fail path (strcat (itoa (length numbers)) " numbers where the counts call for "
                                          (itoa needed))))

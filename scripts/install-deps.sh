@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3
   libcairo2-dev
   python3 python3-ezdxf
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -33,5 +33,13 @@ status=0
 run release build/release -DCMAKE_BUILD_TYPE=Release || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run sanitizer build/asan -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=ON -DQS_BENCH=OFF || status=1
-[ "$status" -eq 0 ] && echo "test: every configuration built and passed"
+
+# Every fuzz target for a short while: builds them with clang in build/fuzz and
+# stops a target at its first finding. Long runs: scripts/fuzz.sh TARGET SECONDS.
+echo "== fuzz smoke: every target of fuzz/ for ${QS_FUZZ_SMOKE_SECONDS:-15} s each"
+if ! bash scripts/fuzz.sh smoke "${QS_FUZZ_SMOKE_SECONDS:-15}"; then
+  echo "test: the fuzz smoke run failed (logs in build/fuzz/logs)" >&2
+  status=1
+fi
+[ "$status" -eq 0 ] && echo "test: every configuration built and passed, and every fuzz target ran clean"
 exit "$status"

@@ -13,6 +13,8 @@ namespace ent = qs::db::ent;
 
 namespace {
 constexpr Adesk::Int16 kPolylineVersion = 1;
+// The most vertices a DXF vertex count reserves room for before they are read.
+constexpr int kVertexReserveLimit = 1 << 16;
 }
 
 QS_RX_DEFINE_MEMBERS(AcDbPolyline, AcDbCurve, "LWPOLYLINE", []() -> AcRxObject* { return new AcDbPolyline; })
@@ -611,7 +613,10 @@ Acad::ErrorStatus AcDbPolyline::dxfInFields(AcDbDxfFiler* filer) {
   std::vector<bool> widthGiven;
   es = ent::readDxfSection(filer, "AcDbPolyline", [&](const ent::DxfValue& v) {
     switch (v.code) {
-      case 90: verts_.reserve(static_cast<size_t>(std::max(0, v.integer))); break;
+      // The vertex count only sizes the first allocation: the vertices that
+      // follow are what counts, and a damaged or hostile count must not ask
+      // for gigabytes up front.
+      case 90: verts_.reserve(static_cast<size_t>(std::clamp(v.integer, 0, kVertexReserveLimit))); break;
       case 70:
         closed_ = (v.integer & 1) != 0;
         plinegen_ = (v.integer & 128) != 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "db/db_dictionary.h"
 #include "db/db_proxy.h"
@@ -609,6 +610,10 @@ void Reader::entitiesSection(const Section& s) {
 size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner) {
   const Raw& raw = raws[i++];
   if (raw.type == "SEQEND") return i;  // an end of sequence without its sequence carries nothing
+  // Block markers are structure, not unknown entities to keep: written back
+  // among a block's entities they would end the block early.
+  if (raw.type == "BLOCK" || raw.type == "ENDBLK")
+    fail(raw.line, "\"0 " + raw.type + "\" in the ENTITIES section: blocks are defined in the BLOCKS section");
   DxfItems body = raw.items;
   DxfItems xdata = takeXData(body);
   std::unique_ptr<AcDbEntity> e;
@@ -916,20 +921,31 @@ Acad::ErrorStatus readDrawingText(AcDbDatabase& db, std::string_view text, std::
   return Acad::eOk;
 }
 
-Acad::ErrorStatus readDrawing(AcDbDatabase& db, const std::string& path, std::string& error) {
+Acad::ErrorStatus readDrawing(AcDbDatabase& db, const std::string& path, std::string& error, std::size_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int why = errno;
     error = "cannot open \"" + path + "\": " + std::strerror(why);
     return why == ENOENT ? Acad::eFileNotFound : Acad::eCantOpenFile;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read in blocks, so a file past the limit is refused after reading just
+  // past the limit, whatever its size claims to be.
+  std::string text;
+  std::vector<char> block(1 << 16);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    text.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    if (text.size() > maxBytes) {
+      error = "\"" + path + "\" is larger than " + std::to_string(maxBytes >> 20) +
+              " MiB, the largest drawing this host reads";
+      return Acad::eOutOfMemory;
+    }
+  }
   if (in.bad()) {
     error = "cannot read \"" + path + "\"";
     return Acad::eFileAccessErr;
   }
-  const Acad::ErrorStatus es = readDrawingText(db, text.str(), error);
+  const Acad::ErrorStatus es = readDrawingText(db, text, error);
   if (es != Acad::eOk) error = path + ": " + error;
   return es;
 }

@@ -271,7 +271,12 @@ bool codeFits(int code, const lisp::Value& value) {
     return kind == GroupValue::Int16 || kind == GroupValue::Int32 || kind == GroupValue::Int64;
   }
   if (lisp::is(value, lisp::Kind::Real)) return kind == GroupValue::Real;
-  if (lisp::is(value, lisp::Kind::String)) return kind == GroupValue::String || kind == GroupValue::Ename;
+  if (lisp::is(value, lisp::Kind::String)) {
+    // A handle code carries only hexadecimal text: another file's choice of
+    // code for a variable must not make this value unreadable.
+    if (isHandleText(code) && !isHexText(lisp::as<lisp::String>(value).value)) return false;
+    return kind == GroupValue::String || kind == GroupValue::Ename;
+  }
   if (lisp::is(value, lisp::Kind::Cons)) return kind == GroupValue::Point;
   return false;
 }

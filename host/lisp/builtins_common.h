@@ -53,8 +53,12 @@ const std::string& catchAllMessage(const Value& v);
 // a decimal comma, and LISP text must not change with it.
 std::string formatDouble(double v, std::chars_format format, int precision);
 // The longest number at the start of the text (after blanks and a sign), as
-// atof reads it; 0.0 when there is none.
-double leadingDouble(std::string_view text);
+// atof reads it; 0.0 when there is none. A number too large for a real sets
+// overflow (when given) and reads as 0.0; one too small to tell from zero
+// reads as 0.0.
+double leadingDouble(std::string_view text, bool* overflow = nullptr);
+// LispError "floating-point overflow: TEXT" (TEXT shortened when long).
+[[noreturn]] void realOverflow(std::string_view text);
 std::string formatReal(double d);  // the printed form of a real
 
 // --- reading ------------------------------------------------------------

@@ -31,7 +31,9 @@ void installConversions(Runtime& rt) {
     double v = argNum(c, 0);
     int mode = modeArg(c, 1, "LUNITS", 2, 1, 5);
     int precision = modeArg(c, 2, "LUPREC", 4, 0, 8);
-    return makeString(formatDistance(v, mode, precision, styleOf(c.runtime)));
+    auto text = formatDistance(v, mode, precision, styleOf(c.runtime));
+    if (!text) badValue(c.args[0]);
+    return makeString(std::move(*text));
   });
   rt.defineBuiltin("distof", [](Call& c) {
     checkArity(c, 1, 2);
@@ -45,7 +47,9 @@ void installConversions(Runtime& rt) {
     double v = argNum(c, 0);
     int mode = modeArg(c, 1, "AUNITS", 0, 0, 4);
     int precision = modeArg(c, 2, "AUPREC", 0, 0, 8);
-    return makeString(formatAngle(v, mode, precision, styleOf(c.runtime)));
+    auto text = formatAngle(v, mode, precision, styleOf(c.runtime));
+    if (!text) badValue(c.args[0]);
+    return makeString(std::move(*text));
   });
   rt.defineBuiltin("angtof", [](Call& c) {
     checkArity(c, 1, 2);

@@ -79,6 +79,9 @@ void installIo(Runtime& rt) {
     while ((ch = std::fgetc(fp)) != EOF) {
       any = true;
       if (ch == '\n') break;
+      // A line longer than the longest string (a binary file, a device that
+      // never ends a line) stops here, not when memory runs out.
+      if (line.size() > kMaxStringLength) throw LispError("string too long");
       line += static_cast<char>(ch);
     }
     if (!any) return nullptr;

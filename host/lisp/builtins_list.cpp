@@ -58,12 +58,41 @@ struct ParallelLists {
 };
 
 Value substitute(const Value& newItem, const Value& oldItem, const Value& tree) {
-  if (equalValues(tree, oldItem)) return newItem;
-  if (!is(tree, Kind::Cons)) return tree;
-  std::vector<Value> items;
-  Value p = tree;
-  for (; is(p, Kind::Cons); p = as<Cons>(p).cdr) items.push_back(substitute(newItem, oldItem, as<Cons>(p).car));
-  return listFromVector(items, p);
+  // Lists being rebuilt are kept on the heap, not the C++ stack, so a tree
+  // nested as deep as memory allows is substituted without recursion.
+  struct Open {
+    std::vector<Value> items;  // the new elements so far
+    Value rest;                // the elements still to visit
+  };
+  std::vector<Open> open;
+  // The replacement of one subtree, or nothing when it is a list still to walk.
+  auto visit = [&](const Value& x, Value& done) {
+    if (equalValues(x, oldItem)) {
+      done = newItem;
+      return true;
+    }
+    if (!is(x, Kind::Cons)) {
+      done = x;
+      return true;
+    }
+    open.push_back(Open{{}, x});
+    return false;
+  };
+  Value done;
+  if (visit(tree, done)) return done;
+  while (true) {
+    Open& top = open.back();
+    if (is(top.rest, Kind::Cons)) {
+      Value item = as<Cons>(top.rest).car;
+      top.rest = as<Cons>(top.rest).cdr;
+      if (visit(item, done)) top.items.push_back(std::move(done));  // else a new list is open
+      continue;
+    }
+    done = listFromVector(top.items, std::move(top.rest));
+    open.pop_back();
+    if (open.empty()) return done;
+    open.back().items.push_back(std::move(done));
+  }
 }
 
 // A merge sort driven by a LISP predicate. It never assumes the predicate is a

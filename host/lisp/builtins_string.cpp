@@ -54,7 +54,13 @@ std::size_t optionalStart(const Call& c, std::size_t i) {
 
 void installStrings(Runtime& rt) {
   rt.defineBuiltin("strcat", [](Call& c) {
+    std::size_t length = 0;
+    for (std::size_t k = 0; k < c.args.size(); ++k) length += argStr(c, k).size();
+    // Checked before the text is built, so many long arguments never make
+    // one huge string first.
+    if (length > kMaxStringLength) throw LispError("string too long");
     std::string out;
+    out.reserve(length);
     for (std::size_t k = 0; k < c.args.size(); ++k) out += argStr(c, k);
     return makeString(std::move(out));
   });
@@ -106,7 +112,11 @@ void installStrings(Runtime& rt) {
   });
   rt.defineBuiltin("atof", [](Call& c) {
     checkArity(c, 1, 1);
-    return makeReal(leadingDouble(argStr(c, 0)));
+    const std::string& text = argStr(c, 0);
+    bool overflow = false;
+    double v = leadingDouble(text, &overflow);
+    if (overflow) realOverflow(text);
+    return makeReal(v);
   });
   rt.defineBuiltin("itoa", [](Call& c) {
     checkArity(c, 1, 1);

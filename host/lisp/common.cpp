@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cfloat>
@@ -87,7 +88,10 @@ bool eqValues(const Value& a, const Value& b) {
   }
 }
 
-bool equalValues(const Value& a, const Value& b, double fuzz) {
+namespace {
+
+// Everything equal compares but the inside of lists.
+bool equalAtoms(const Value& a, const Value& b, double fuzz) {
   if (eqValues(a, b)) return true;
   if (isNumber(a) && isNumber(b)) {
     double x = toDouble(a), y = toDouble(b);
@@ -97,19 +101,35 @@ bool equalValues(const Value& a, const Value& b, double fuzz) {
     return std::fabs(x - y) <= fuzz + slack && (fuzz > 0 || x == y);
   }
   if (!a || !b || a->kind != b->kind) return false;
-  switch (a->kind) {
-    case Kind::String: return as<String>(a).value == as<String>(b).value;
-    case Kind::Cons: {
-      Value p = a, q = b;
-      while (is(p, Kind::Cons) && is(q, Kind::Cons)) {
-        if (!equalValues(as<Cons>(p).car, as<Cons>(q).car, fuzz)) return false;
-        p = as<Cons>(p).cdr;
-        q = as<Cons>(q).cdr;
-      }
-      return equalValues(p, q, fuzz);
+  if (a->kind == Kind::String) return as<String>(a).value == as<String>(b).value;
+  return false;
+}
+
+}  // namespace
+
+bool equalValues(const Value& a, const Value& b, double fuzz) {
+  // Pairs still to compare, kept on the heap: lists nested as deep as memory
+  // allows compare without recursion.
+  std::vector<std::pair<const Object*, const Object*>> pending;
+  auto compare = [&](const Value& x, const Value& y) {
+    if (x == y) return true;
+    if (is(x, Kind::Cons) && is(y, Kind::Cons)) {
+      pending.emplace_back(x.get(), y.get());
+      return true;
     }
-    default: return false;
+    return equalAtoms(x, y, fuzz);
+  };
+  if (!compare(a, b)) return false;
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    const auto& cx = static_cast<const Cons&>(*x);
+    const auto& cy = static_cast<const Cons&>(*y);
+    // The cdr first, so the car (pushed last) is compared next: the order
+    // a recursive walk would take.
+    if (!compare(cx.cdr, cy.cdr) || !compare(cx.car, cy.car)) return false;
   }
+  return true;
 }
 
 std::string formatDouble(double v, std::chars_format format, int precision) {
@@ -119,14 +139,53 @@ std::string formatDouble(double v, std::chars_format format, int precision) {
   return std::string(buf.data(), end);
 }
 
-double leadingDouble(std::string_view text) {
+double leadingDouble(std::string_view text, bool* overflow) {
+  if (overflow != nullptr) *overflow = false;
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   bool negative = !text.empty() && text.front() == '-';
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
   double v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec == std::errc::result_out_of_range) {
+    // Out of range either way: a huge exponent or mantissa overflows, a tiny
+    // one underflows to zero. The digits before the exponent tell which.
+    std::string_view number(text.data(), static_cast<std::size_t>(end - text.data()));
+    std::size_t e = number.find_first_of("eE");
+    std::string_view mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+      std::string_view digits = number.substr(e + 1);
+      bool negativeExp = !digits.empty() && digits.front() == '-';
+      if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+      for (char ch : digits) {
+        exponent = std::min<long long>(exponent * 10 + (ch - '0'), 1'000'000'000);
+      }
+      if (negativeExp) exponent = -exponent;
+    }
+    // Digits before the point (leading zeros aside) add to the magnitude,
+    // zeros right after the point take from it.
+    std::size_t point = mantissa.find('.');
+    std::string_view whole = mantissa.substr(0, point);
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    long long magnitude = exponent + static_cast<long long>(whole.size());
+    if (whole.empty() && point != std::string_view::npos) {
+      std::string_view fraction = mantissa.substr(point + 1);
+      magnitude -= static_cast<long long>(std::min(fraction.find_first_not_of('0'), fraction.size()));
+    }
+    if (magnitude > 0) {
+      if (overflow != nullptr) *overflow = true;
+    }
+    return 0.0;
+  }
   if (ec != std::errc()) return 0.0;
   return negative ? -v : v;
+}
+
+void realOverflow(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  std::string shown(text.substr(0, kShown));
+  if (text.size() > kShown) shown += "...";
+  throw LispError("floating-point overflow: " + shown);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "lisp/builtins_common.h"
 #include "lisp/runtime.h"
@@ -57,53 +58,73 @@ void appendFunction(std::string& out, const char* kind, const void* address, con
   out += '>';
 }
 
-void print(std::string& out, const Value& v, bool escape) {
+// Prints everything but a list; false for a list, which the caller walks.
+bool printAtom(std::string& out, const Value& v, bool escape) {
   if (!v) {
     out += "nil";
-    return;
+    return true;
   }
   switch (v->kind) {
-    case Kind::Int: out += std::to_string(as<Int>(v).value); return;
-    case Kind::Real: out += detail::formatReal(as<Real>(v).value); return;
+    case Kind::Int: out += std::to_string(as<Int>(v).value); return true;
+    case Kind::Real: out += detail::formatReal(as<Real>(v).value); return true;
     case Kind::String:
       if (escape)
         appendEscaped(out, as<String>(v).value);
       else
         out += as<String>(v).value;
-      return;
-    case Kind::Symbol: out += as<Symbol>(v).name; return;
+      return true;
+    case Kind::Symbol: out += as<Symbol>(v).name; return true;
     case Kind::Ename: {
       char buf[48];
       std::snprintf(buf, sizeof buf, "<Entity name: %" PRIx64 ">", static_cast<std::uint64_t>(as<Ename>(v).words[0]));
       out += buf;
-      return;
+      return true;
     }
-    case Kind::PickSet: out += "<Selection set: " + std::to_string(as<PickSet>(v).id) + ">"; return;
-    case Kind::File: out += "#<file \"" + as<File>(v).path + "\">"; return;
-    case Kind::Builtin: appendFunction(out, "SUBR", v.get(), as<Builtin>(v).name); return;
-    case Kind::Lambda: appendFunction(out, "USUBR", v.get(), as<Lambda>(v).name); return;
-    case Kind::External: appendFunction(out, "EXRXSUBR", v.get(), as<External>(v).name); return;
+    case Kind::PickSet: out += "<Selection set: " + std::to_string(as<PickSet>(v).id) + ">"; return true;
+    case Kind::File: out += "#<file \"" + as<File>(v).path + "\">"; return true;
+    case Kind::Builtin: appendFunction(out, "SUBR", v.get(), as<Builtin>(v).name); return true;
+    case Kind::Lambda: appendFunction(out, "USUBR", v.get(), as<Lambda>(v).name); return true;
+    case Kind::External: appendFunction(out, "EXRXSUBR", v.get(), as<External>(v).name); return true;
     case Kind::Cons: break;
   }
   if (detail::isCatchAllError(v)) {
     out += "#<%catch-all-apply-error%>";
-    return;
+    return true;
   }
-  out += '(';
-  Value p = v;
-  bool first = true;
-  while (is(p, Kind::Cons)) {
-    if (!first) out += ' ';
-    first = false;
-    const auto& c = as<Cons>(p);
-    print(out, c.car, escape);
-    p = c.cdr;
+  return false;
+}
+
+void print(std::string& out, const Value& v, bool escape) {
+  // Open lists are kept on the heap, not the C++ stack, so a list nested as
+  // deep as memory allows still prints.
+  struct Open {
+    Value rest;  // what is left of the list
+    bool first;
+  };
+  std::vector<Open> open;
+  auto begin = [&](const Value& x) {
+    if (printAtom(out, x, escape)) return;
+    out += '(';
+    open.push_back(Open{x, true});
+  };
+  begin(v);
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (is(top.rest, Kind::Cons)) {
+      if (!top.first) out += ' ';
+      top.first = false;
+      Value item = as<Cons>(top.rest).car;
+      top.rest = as<Cons>(top.rest).cdr;
+      begin(item);  // may grow the stack: top is not used after this
+      continue;
+    }
+    if (top.rest) {
+      out += " . ";
+      printAtom(out, top.rest, escape);
+    }
+    out += ')';
+    open.pop_back();
   }
-  if (p) {
-    out += " . ";
-    print(out, p, escape);
-  }
-  out += ')';
 }
 
 }  // namespace

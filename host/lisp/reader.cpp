@@ -131,8 +131,17 @@ Value FormReader::readAtom() {
       if (ec == std::errc() && end == digits.data() + digits.size() && v >= INT32_MIN && v <= INT32_MAX)
         return makeInt(static_cast<std::int32_t>(v));
     }
-    // An integer literal beyond 32 bits reads as a real.
-    return makeReal(leadingDouble(token));
+    // An integer literal beyond 32 bits reads as a real; one beyond the
+    // largest real is an error, never a silent zero.
+    bool overflow = false;
+    double v = leadingDouble(token, &overflow);
+    if (overflow) {
+      constexpr std::size_t kShown = 40;
+      std::string shown(token.substr(0, kShown));
+      if (token.size() > kShown) shown += "...";
+      fail(("floating-point overflow on input: " + shown).c_str(), line_);
+    }
+    return makeReal(v);
   }
   std::string name(token);
   for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

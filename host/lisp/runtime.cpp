@@ -240,6 +240,7 @@ Value Namespace::evalFile(const std::string& path) {
 }
 
 Value Namespace::eval(const Value& form) {
+  rt_.countStep();
   if (!form) return nullptr;
   if (form->kind == Kind::Symbol) return form == rt_.t() ? form : get(&as<Symbol>(form));
   if (form->kind != Kind::Cons) return form;
@@ -375,7 +376,10 @@ void installSpecialForms(Runtime& rt) {
     Value result;
     const Value& test = nth(forms, 0);
     const Value& body = as<Cons>(forms).cdr;
-    while (ns.eval(test)) result = evalBody(ns, body);
+    while (ns.eval(test)) {
+      ns.runtime().countStep();
+      result = evalBody(ns, body);
+    }
     return result;
   });
   rt.defineSpecial("repeat", [](Namespace& ns, const Value& forms) {
@@ -384,7 +388,10 @@ void installSpecialForms(Runtime& rt) {
     if (!is(count, Kind::Int)) badType("fixnump", count);
     Value result;
     const Value& body = as<Cons>(forms).cdr;
-    for (std::int32_t i = 0; i < as<Int>(count).value; ++i) result = evalBody(ns, body);
+    for (std::int32_t i = 0; i < as<Int>(count).value; ++i) {
+      ns.runtime().countStep();
+      result = evalBody(ns, body);
+    }
     return result;
   });
   rt.defineSpecial("foreach", [](Namespace& ns, const Value& forms) {
@@ -398,6 +405,7 @@ void installSpecialForms(Runtime& rt) {
     bindings.bind(&as<Symbol>(var), nullptr);
     Value result;
     for (Value p = items; is(p, Kind::Cons); p = as<Cons>(p).cdr) {
+      ns.runtime().countStep();
       ns.set(&as<Symbol>(var), as<Cons>(p).car);
       result = evalBody(ns, body);
     }

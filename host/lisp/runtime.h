@@ -2,6 +2,7 @@
 // one Namespace per open drawing (the values of its symbols).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,16 @@ class Runtime {
   // Depth guard: evaluation deeper than this raises a LISP error instead of
   // overflowing the C++ stack.
   int maxDepth = 2000;
+
+  // An optional budget of evaluation steps (0: none). A host running code it
+  // does not trust sets it, so an endless loop ends with the LISP error
+  // "step limit reached" instead of hanging. Every form evaluated and every
+  // turn of a loop counts one step.
+  std::uint64_t stepLimit = 0;
+  std::uint64_t steps = 0;
+  void countStep() {
+    if (stepLimit != 0 && ++steps > stepLimit) throw LispError("step limit reached");
+  }
 
  private:
   std::unordered_map<std::string, Value> symbols_;

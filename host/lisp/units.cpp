@@ -217,8 +217,14 @@ bool parseDms(std::string_view s, double& degrees) {
 
 }  // namespace
 
-std::string formatDistance(double value, int mode, int precision, const UnitStyle& style) {
+std::optional<std::string> formatDistance(double value, int mode, int precision, const UnitStyle& style) {
   precision = std::clamp(precision, 0, 8);
+  if (!std::isfinite(value)) return std::nullopt;
+  // Modes 3 to 5 count whole units of their smallest step in a double and an
+  // int64; past 2^53 those counts are no longer exact.
+  constexpr double kExactCounts = 9007199254740992.0;
+  if (mode == 3 && std::fabs(value) * std::pow(10.0, precision) >= kExactCounts) return std::nullopt;
+  if ((mode == 4 || mode == 5) && std::fabs(value) * std::ldexp(1.0, precision) >= kExactCounts) return std::nullopt;
   switch (mode) {
     case 1: return scientific(value, precision, style.dimzin);
     case 3: return feetAndInches(value, precision, style, false);
@@ -258,8 +264,9 @@ std::optional<double> parseDistance(std::string_view text, int mode) {
   return negative ? -inches : inches;
 }
 
-std::string formatAngle(double radians, int mode, int precision, const UnitStyle& style) {
+std::optional<std::string> formatAngle(double radians, int mode, int precision, const UnitStyle& style) {
   precision = std::clamp(precision, 0, 8);
+  if (!std::isfinite(radians)) return std::nullopt;
   double a = normalizeRadians(radians);
   double degrees = a * 180 / kPi;
   switch (mode) {

@@ -28,7 +28,10 @@ Cons::~Cons() {
 
 Value makeInt(std::int32_t v) { return std::make_shared<Int>(v); }
 Value makeReal(double v) { return std::make_shared<Real>(v); }
-Value makeString(std::string v) { return std::make_shared<String>(std::move(v)); }
+Value makeString(std::string v) {
+  if (v.size() > kMaxStringLength) throw LispError("string too long");
+  return std::make_shared<String>(std::move(v));
+}
 Value cons(Value car, Value cdr) { return std::make_shared<Cons>(std::move(car), std::move(cdr)); }
 Value makeEname(std::int64_t a, std::int64_t b) { return std::make_shared<Ename>(a, b); }
 

@@ -141,10 +141,14 @@ class LispError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The longest LISP string: making a longer one is the LISP error "string
+// too long", so a runaway loop of strcat stops long before memory does.
+constexpr std::size_t kMaxStringLength = std::size_t{16} << 20;
+
 // --- construction and inspection helpers -------------------------------
 Value makeInt(std::int32_t v);
 Value makeReal(double v);
-Value makeString(std::string v);
+Value makeString(std::string v);  // LispError "string too long" past kMaxStringLength
 Value cons(Value car, Value cdr);
 Value makeEname(std::int64_t a, std::int64_t b);
 Value list(std::initializer_list<Value> items);

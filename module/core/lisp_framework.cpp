@@ -152,9 +152,14 @@ bool readInt(const resbuf*& c, std::int32_t& out) {
     case RTLONG:
       out = c->resval.rlong;
       break;
-    case RTREAL:
-      out = static_cast<std::int32_t>(std::trunc(c->resval.rreal));
+    case RTREAL: {
+      // A real beyond the integer range (or NaN) names no integer: refused,
+      // never converted into an arbitrary one.
+      const double whole = std::trunc(c->resval.rreal);
+      if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) return false;
+      out = static_cast<std::int32_t>(whole);
       break;
+    }
     default:
       // A group-code buffer answers its code and stays where it is.
       if (c->restype < 1000) {

@@ -116,6 +116,15 @@ const Damage kDamages[] = {
        return at + 2;
      },
      "expects hexadecimal"},
+    // Kept as an unknown entity, a block end would be written back into a
+    // block's entities and end the block early when read again.
+    {"BlockEndAmongEntities",
+     [](Lines& l) {
+       const size_t at = findTag(l, 0, "LINE", findTag(l, 2, "ENTITIES"));
+       l.insert(l.begin() + static_cast<long>(at), {"  0", "ENDBLK", "  5", "FFFF", "330", "1F", "100", "AcDbBlockEnd"});
+       return at + 1;
+     },
+     "\"0 ENDBLK\" in the ENTITIES section"},
     {"SectionNeverClosed",
      [](Lines& l) {
        const size_t objects = findTag(l, 2, "OBJECTS");
@@ -164,6 +173,59 @@ const Damage kDamages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedFile, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
+
+// Counts in a file only size first allocations: a vertex count of 2^31-1
+// (85 GB of vertices) must neither be trusted nor refuse the drawing, since
+// the vertices that follow are what the polyline holds.
+TEST_F(DxfTest, AHugeVertexCountIsNotTrustedForAnAllocation) {
+  auto drawing = makeDrawing();
+  Lines lines = split(qs::dxf::drawingText(*drawing));
+  const size_t polyline = findTag(lines, 0, "LWPOLYLINE");
+  const size_t count = findTag(lines, 90, "3", polyline);
+  for (const char* bad : {"2147483647", "-2147483648", "0"}) {
+    SCOPED_TRACE(bad);
+    lines[count + 1] = bad;
+    AcDbDatabase db(false);
+    std::string error;
+    ASSERT_EQ(qs::dxf::readDrawingText(db, join(lines), error), Acad::eOk) << error;
+    AcDbPolyline* back = nullptr;
+    ASSERT_EQ(acdbOpenObject(back, firstOf(db, AcDbPolyline::desc()), AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(back->numVerts(), 3u);
+    back->close();
+  }
+}
+
+// A header variable's group code learned from one file must not make
+// another drawing's value of it unwritable: "ByLayer" under the handle code 5
+// would not read back.
+TEST_F(DxfTest, AHeaderCodeLearnedFromAnotherFileKeepsValuesReadable) {
+  auto drawing = makeDrawing();
+  Lines lines = split(qs::dxf::drawingText(*drawing));
+  const size_t celtype = findTag(lines, 9, "$CELTYPE");
+  lines[celtype + 2] = "  5";
+  lines[celtype + 3] = "1F";
+  AcDbDatabase odd(false);
+  std::string error;
+  ASSERT_EQ(qs::dxf::readDrawingText(odd, join(lines), error), Acad::eOk) << error;
+  const std::string written = qs::dxf::drawingText(*drawing);
+  AcDbDatabase back(false);
+  EXPECT_EQ(qs::dxf::readDrawingText(back, written, error), Acad::eOk) << error;
+}
+
+// Past the largest drawing a file is refused with a message, having read
+// just past the limit, never all of it.
+TEST_F(DxfTest, AFileLargerThanTheLargestDrawingIsRefused) {
+  auto drawing = makeDrawing();
+  const std::string text = qs::dxf::drawingText(*drawing);
+  const auto file = dir_ / "big.dxf";
+  writeText(file, text);
+  AcDbDatabase db(false);
+  std::string error;
+  EXPECT_EQ(qs::dxf::readDrawing(db, file.string(), error, text.size()), Acad::eOk) << error;
+  EXPECT_EQ(qs::dxf::readDrawing(db, file.string(), error, text.size() - 1), Acad::eOutOfMemory);
+  EXPECT_NE(error.find("the largest drawing this host reads"), std::string::npos) << error;
+  EXPECT_EQ(qs::dxf::readDrawing(db, "/dev/zero", error, 1 << 20), Acad::eOutOfMemory);
+}
 
 }  // namespace
 }  // namespace dxftest

@@ -89,6 +89,17 @@ TEST_F(DbLisp, PolylineMadeFromHeaderVerticesAndEnd) {
   EXPECT_EQ(run("(entmake '((0 . \"SEQEND\")))"), "nil");
 }
 
+// entmake reads the list through the same DXF fields as a file: a vertex
+// count of 2^31-1 must not be trusted for an allocation there either.
+TEST_F(DbLisp, AHugeVertexCountFromEntmakeIsNotTrusted) {
+  AcDbPolyline::desc();
+  EXPECT_EQ(run("(car (entmake '((0 . \"LWPOLYLINE\") (100 . \"AcDbEntity\") (100 . \"AcDbPolyline\")"
+                "  (90 . 2147483647) (10 0.0 0.0) (10 3.0 0.0) (10 3.0 4.0))))"),
+            "(0 . \"LWPOLYLINE\")");
+  EXPECT_EQ(run("(length (vl-remove-if-not '(lambda (g) (= (car g) 10)) (entget (entlast))))"), "3");
+  EXPECT_EQ(run("(cdr (assoc 90 (entget (entlast))))"), "3");
+}
+
 TEST_F(DbLisp, SymbolTableLists) {
   EXPECT_EQ(run("(tblsearch \"LAYER\" \"0\")"),
             "((0 . \"LAYER\") (2 . \"0\") (70 . 0) (62 . 7) (6 . \"Continuous\"))");

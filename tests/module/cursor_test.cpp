@@ -2,6 +2,7 @@
 // leaves the cursor, over the argument shapes LISP callers produce.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -79,6 +80,13 @@ TEST(Cursor, ReadIntTruncatesAndAnswersGroupCodes) {
       {[](Chain& c) { c.point3(1, 2, 3, 10); }, true, 10, 0},  // group code: its code, no advance
       {[](Chain& c) { c.text("1"); }, false, 0, 0},
       {[](Chain& c) { c.of(RTNIL); }, false, 0, 0},
+      // Reals that name no 32-bit integer are refused, not converted.
+      {[](Chain& c) { c.real(2147483647.9); }, true, 2147483647, 1},
+      {[](Chain& c) { c.real(-2147483648.5); }, true, -2147483647 - 1, 1},
+      {[](Chain& c) { c.real(2147483648.0); }, false, 0, 0},
+      {[](Chain& c) { c.real(-5.17539e+245); }, false, 0, 0},
+      {[](Chain& c) { c.real(std::nan("")); }, false, 0, 0},
+      {[](Chain& c) { c.real(HUGE_VAL); }, false, 0, 0},
   };
   for (const Case& k : cases) {
     Chain chain;

@@ -87,6 +87,17 @@
 (check "the lamp line cut short" "the lamp and ballast lines are incomplete" (refused "g.ies" '("TILT=NONE" "1 -1 1")))
 (check "tilt data cut short" "incomplete lamp tilt data" (refused "h.ies" '("TILT=INCLUDE" "1" "4" "0 45")))
 (check "the good tail reads" "read" (refused "i.ies" (cons "TILT=NONE" good-tail)))
+;; Counts past the largest table are refused before anything is multiplied or
+;; walked: a tilt count of 2^31-1 once looped for minutes, and angle counts of
+;; 65536 x 65536 wrapped to a table of no candela values.
+(check "a tilt count of 2^31-1" "more than 10000 lamp tilt angles"
+       (refused "j.ies" '("TILT=INCLUDE" "1 2147483647" "0 45 90" "1 1 1")))
+(check "angle counts whose product wraps" "an angle count is above 10000"
+       (refused "k.ies" '("TILT=NONE" "1 -1 1 65536 65536 1 1 0 0 0" "1 1 10" "0 90" "0" "100 50")))
+(check "a count beyond any integer" "an angle count is above 10000"
+       (refused "l.ies" '("TILT=NONE" "1 -1 1 1e30 1 1 1 0 0 0" "1 1 10" "0 90" "0" "100 50")))
+(check "counts within limits, table too large" "more than 1000000 candela values"
+       (refused "m.ies" '("TILT=NONE" "1 -1 1 10000 101 1 1 0 0 0" "1 1 10" "0 90" "0" "100 50")))
 (check "no such file" nil (photometry-readIES (strcat here "missing.ies")))
 (check "why" (strcat here "missing.ies: cannot be opened") (photometry-lastError))
 (check-done)

@@ -1,0 +1,51 @@
+// LISP source evaluated in a drawing of the host, without the module: the
+// drawing-database builtins (entmake, entmod, entget, ssget, tables and
+// dictionaries), input and system variables, with a budget of steps. What
+// would reach outside the scratch folder (commands, drawing files, plug-ins,
+// the project database, user settings) is not available here.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "ed/host_app.h"
+#include "fuzz_support.h"
+
+namespace {
+
+struct Session {
+  Session() {
+    // User settings land in the scratch folder too.
+    setenv("HOME", qs::fuzz::scratchDir().c_str(), 1);
+    std::filesystem::current_path(qs::fuzz::scratchDir());
+    qs::HostApp& host = qs::HostApp::instance();
+    host.setOutput([](std::string_view) {});
+    std::string error;
+    AcApDocument* doc = host.documents().openDocument((qs::fuzz::scratchDir() / "host.dxf").string(), error);
+    if (doc == nullptr) qs::fuzz::fault("cannot start a drawing: " + error);
+    host.documents().activateDocument(doc);
+    qs::lisp::Runtime& rt = host.lisp();
+    qs::fuzz::confineFiles(rt);
+    for (const char* name : {"command", "command-s", "vl-cmdf", "arxload", "arxunload", "arx", "dwg-open", "dwg-save",
+                             "dwg-saveas", "dwg-close", "dwg-render", "dwg-activate", "dwg-eval", "setting-write",
+                             "projectdb-open", "projectdb-repair", "projectdb-exec", "getfiled"}) {
+      rt.defineBuiltin(name, [](qs::lisp::Call& c) -> qs::lisp::Value {
+        throw qs::lisp::LispError(std::string(c.name) + " is not available while fuzzing");
+      });
+    }
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Session session;
+  qs::HostApp& host = qs::HostApp::instance();
+  AcApDocument* doc = host.documents().mdiActiveDocument();
+  host.lisp().steps = 0;
+  host.lisp().stepLimit = 20000;
+  host.evalInDocument(*doc, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
+  host.lisp().stepLimit = 0;
+  return 0;
+}

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds and runs the libFuzzer targets of fuzz/ (clang, AddressSanitizer +
+# UndefinedBehaviorSanitizer) in their own build folder, build/fuzz.
+#
+#   scripts/fuzz.sh build              build every target
+#   scripts/fuzz.sh TARGET SECONDS     fuzz one target (dxf_reader, record, lisp,
+#                                      photometry, module_lisp, ...) that long
+#   scripts/fuzz.sh smoke SECONDS      every target that long, one after another;
+#                                      fails when any of them finds a fault
+#   scripts/fuzz.sh list               the targets
+#
+# A run starts from the committed seeds (fuzz/corpus/TARGET) and the corpus
+# that earlier runs grew (build/fuzz/corpus/TARGET, kept between runs). A
+# finding (crash, hang over 10 s, sanitizer report, leak, more than 2 GB) is
+# written to build/fuzz/findings/TARGET/ and makes the run fail. Run it under
+# nice on a shared machine: nice -n 19 scripts/fuzz.sh lisp 600.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=build/fuzz
+export CCACHE_BASEDIR="$root"
+
+usage() { sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# -ge 1 ] || usage
+
+targets() { for d in fuzz/corpus/*/; do basename "$d"; done; }
+
+build_all() {
+  if ! command -v clang++ >/dev/null; then
+    echo "fuzz: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  fi
+  mkdir -p "$build"
+  if [ ! -f "$build/build.ninja" ] &&
+     ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_FUZZ=ON -DQS_WERROR=OFF \
+       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1; then
+    cat "$build/configure.log"; echo "fuzz: configuring $build failed" >&2; exit 1
+  fi
+  if ! cmake --build "$build" --target fuzzers -j"$(nproc)" >"$build/build.log" 2>&1; then
+    grep -v '^\[[0-9]*/[0-9]*\] ' "$build/build.log" | tail -60
+    echo "fuzz: the build failed (whole log: $build/build.log)" >&2; exit 1
+  fi
+}
+
+# Runs one target for a number of seconds and prints a one-line summary.
+run_one() {
+  local name=$1 seconds=$2
+  local bin="$root/$build/bin/fuzz_$name"
+  [ -x "$bin" ] || { echo "fuzz: no target \"$name\" (targets: $(targets | xargs))" >&2; exit 2; }
+  local corpus="$root/$build/corpus/$name" findings="$root/$build/findings/$name"
+  local log="$root/$build/logs/$name.log"
+  mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+  local status=0
+  ( cd "$findings" &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 -artifact_prefix="$findings/" \
+      "$corpus" "$root/fuzz/corpus/$name" ) >"$log" 2>&1 || status=$?
+  local runs corpus_size
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
+  corpus_size=$(find "$corpus" -type f | wc -l)
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz: $name FOUND A FAULT after ${runs:-?} runs (status $status); see $log and $findings/"
+    grep -m1 -E 'ERROR: |==fuzz fault==|runtime error' "$log" || true
+    return 1
+  fi
+  echo "fuzz: $name ok: ${runs:-0} runs in ${seconds} s, corpus $corpus_size files"
+}
+
+case $1 in
+  build) build_all ;;
+  list) targets ;;
+  smoke)
+    seconds=${2:-10}
+    build_all
+    failed=0
+    for t in $(targets); do run_one "$t" "$seconds" || failed=1; done
+    exit "$failed"
+    ;;
+  *)
+    [ $# -eq 2 ] || usage
+    build_all
+    run_one "$1" "$2"
+    ;;
+esac
