@@ -782,25 +782,6 @@ Acad::ErrorStatus oneLinePanel::subGetGripPoints(AcGePoint3dArray& gripPoints, A
   return Acad::eOk;
 }
 
-void oneLinePanel::moveCorner(int corner, const AcGeVector3d& offset) {
-  const int opposite = (corner + 2) % 4;
-  AcGeVector3d moved[4];
-  moved[corner] = offset;
-  for (int n : {(corner + 1) % 4, (corner + 3) % 4}) {
-    const AcGeVector3d dir = unitOf(corners_[n] - corners_[opposite]);
-    moved[n] = dir * offset.dotProduct(dir);
-  }
-  // The bump rides on its edge: it moves with the neighbour on that edge.
-  if (hasBump()) {
-    const bool onTop = corner == kTR || corner == kTL;
-    if ((bumpSide_ == kBumpTop) == onTop) {
-      const int sameEdge = onTop ? (corner == kTR ? kTL : kTR) : (corner == kBR ? kBL : kBR);
-      for (AcGePoint3d& p : bump_) p += moved[sameEdge];
-    }
-  }
-  for (int c = 0; c < 4; ++c) corners_[c] += moved[c];
-}
-
 void oneLinePanel::moveEdge(int edge, const AcGeVector3d& offset) {
   // Edge e runs between these corners; it moves across itself only.
   static const int kEnds[4][2] = {{kTR, kTL}, {kTR, kBR}, {kBR, kBL}, {kTL, kBL}};
@@ -811,99 +792,106 @@ void oneLinePanel::moveEdge(int edge, const AcGeVector3d& offset) {
   const AcGeVector3d move = across * offset.dotProduct(across);
   corners_[a] += move;
   corners_[b] += move;
+  // The bump rides on its edge.
   if (hasBump() && ((edge == 0 && bumpSide_ == kBumpTop) || (edge == 2 && bumpSide_ == kBumpBottom))) {
     for (AcGePoint3d& p : bump_) p += move;
   }
 }
 
-void oneLinePanel::moveGrip(const GripRef& grip, const AcGeVector3d& offset) {
-  switch (grip.kind) {
-    case Grip::Base:
-      break;
-    case Grip::Corner:
-      moveCorner(grip.index, offset);
-      break;
-    case Grip::Edge:
-      moveEdge(grip.index, offset);
-      break;
-    case Grip::BusStart:
-      busStart_ += offset;
-      placeTopBlock();
-      reseatBusBlocks();
-      break;
-    case Grip::BusEnd:
-      busEnd_ += offset;
-      placeBottomBlock();
-      reseatBusBlocks();
-      break;
-    case Grip::BlockOffset:
-    case Grip::Insertion:
-      if (grip.index == kTop) {
-        busStart_ += offset;
-        placeTopBlock();
-        reseatBusBlocks();
-      } else if (grip.index == kBottom) {
-        busEnd_ += offset;
-        placeBottomBlock();
-        reseatBusBlocks();
-      } else if (AcDbBlockReference* ref = blocks_[grip.index].get()) {
-        ref->setPosition(ref->position() + offset);
-        reseatOnBus(ref);
-      }
-      break;
-    case Grip::HorizontalStart:
-      horizontalBusStart_ += offset;
-      placeBottomBlock();
-      break;
-    case Grip::HorizontalEnd:
-      horizontalBusEnd_ += offset;
-      placeBottomBlock();
-      break;
-    case Grip::BumpCorner:
-    case Grip::BumpSide: {
-      const bool top = bumpSide_ == kBumpTop;
-      // The corner or side that moves, on the bump's outer corners.
-      AcGePoint3d outerLeft = top ? bump_[0] : bump_[3];
-      AcGePoint3d outerRight = top ? bump_[2] : bump_[1];
-      const AcGePoint3d innerLeft = top ? bump_[3] : bump_[0];
-      const AcGePoint3d innerRight = top ? bump_[1] : bump_[2];
-      AcGePoint3d p = outerLeft, q = innerRight;
-      if (grip.kind == Grip::BumpCorner && grip.index == 0) {
-        p = outerLeft + offset;
-        q = innerRight;
-      } else if (grip.kind == Grip::BumpCorner) {
-        p = innerLeft;
-        q = outerRight + offset;
-      } else if (grip.index == 0) {
-        p = outerLeft + AcGeVector3d(offset.x, 0, 0);
-        q = innerRight;
-      } else if (grip.index == 1) {
-        p = outerLeft + AcGeVector3d(0, offset.y, 0);
-        q = innerRight;
-      } else {
-        p = innerLeft;
-        q = outerRight + AcGeVector3d(offset.x, 0, 0);
-      }
-      setBump(p, q, bumpSide_);
-      break;
-    }
+void oneLinePanel::moveBump(const GripRef& grip, const AcGeVector3d& offset) {
+  const bool top = bumpSide_ == kBumpTop;
+  const AcGePoint3d outerLeft = top ? bump_[0] : bump_[3];
+  const AcGePoint3d outerRight = top ? bump_[2] : bump_[1];
+  const AcGePoint3d innerLeft = top ? bump_[3] : bump_[0];
+  const AcGePoint3d innerRight = top ? bump_[1] : bump_[2];
+  // The bump again from two opposite corners, one of them moved.
+  AcGePoint3d p = outerLeft, q = innerRight;
+  if (grip.kind == Grip::BumpCorner && grip.index == 0) {
+    p = outerLeft + offset;
+  } else if (grip.kind == Grip::BumpCorner) {
+    p = innerLeft;
+    q = outerRight + offset;
+  } else if (grip.index == 0) {
+    p = outerLeft + AcGeVector3d(offset.x, 0, 0);
+  } else if (grip.index == 1) {
+    p = outerLeft + AcGeVector3d(0, offset.y, 0);
+  } else {
+    p = innerLeft;
+    q = outerRight + AcGeVector3d(offset.x, 0, 0);
   }
+  setBump(p, q, bumpSide_);
 }
 
+// Several grips may move at once (a stretch window holds them): each edge,
+// point and block moves once however many of its grips were picked.
 Acad::ErrorStatus oneLinePanel::subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
   assertWriteEnabled();
   const std::vector<GripRef> grips = gripList(nullptr);
   AcDbIntArray baseGrips;
-  std::vector<GripRef> own;
+  // A corner moves its two edges: top 0, right 1, bottom 2, left 3.
+  static const int kCornerEdges[4][2] = {{0, 1}, {0, 3}, {2, 3}, {2, 1}};
+  bool edges[4] = {false, false, false, false};
+  bool start = false, end = false, hStart = false, hEnd = false;
+  bool onBus[4] = {false, false, false, false};
+  const GripRef* bump = nullptr;
   for (int i : indices) {
     if (i < 0 || i >= static_cast<int>(grips.size())) continue;
-    if (grips[static_cast<size_t>(i)].kind == Grip::Base) {
-      baseGrips.append(grips[static_cast<size_t>(i)].index);
-    } else {
-      own.push_back(grips[static_cast<size_t>(i)]);
+    const GripRef& g = grips[static_cast<size_t>(i)];
+    switch (g.kind) {
+      case Grip::Base:
+        baseGrips.append(g.index);
+        break;
+      case Grip::Corner:
+        edges[kCornerEdges[g.index][0]] = edges[kCornerEdges[g.index][1]] = true;
+        break;
+      case Grip::Edge:
+        edges[g.index] = true;
+        break;
+      case Grip::BusStart:
+        start = true;
+        break;
+      case Grip::BusEnd:
+        end = true;
+        break;
+      case Grip::BlockOffset:
+      case Grip::Insertion:
+        // The top and bottom blocks sit on the bus ends and move them.
+        if (g.index == kTop) {
+          start = true;
+        } else if (g.index == kBottom) {
+          end = true;
+        } else {
+          onBus[g.index] = true;
+        }
+        break;
+      case Grip::HorizontalStart:
+        hStart = true;
+        break;
+      case Grip::HorizontalEnd:
+        hEnd = true;
+        break;
+      case Grip::BumpCorner:
+      case Grip::BumpSide:
+        bump = &g;
+        break;
     }
   }
-  for (const GripRef& g : own) moveGrip(g, offset);
+  for (int e = 0; e < 4; ++e) {
+    if (edges[e]) moveEdge(e, offset);
+  }
+  if (bump != nullptr) moveBump(*bump, offset);
+  if (start) busStart_ += offset;
+  if (end) busEnd_ += offset;
+  if (hStart) horizontalBusStart_ += offset;
+  if (hEnd) horizontalBusEnd_ += offset;
+  for (Slot slot : {kMainBreaker, kMeter}) {
+    if (onBus[slot] && blocks_[slot]) blocks_[slot]->setPosition(blocks_[slot]->position() + offset);
+  }
+  if (start || end || hStart || hEnd || onBus[kMainBreaker] || onBus[kMeter]) {
+    placeTopBlock();
+    placeBottomBlock();
+    reseatBusBlocks();
+  }
   if (!baseGrips.isEmpty()) return oneLineDevice::subMoveGripPointsAt(baseGrips, offset);
   return Acad::eOk;
 }

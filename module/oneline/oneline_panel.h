@@ -146,9 +146,8 @@ class oneLinePanel : public oneLineDevice {
     int index;
   };
   std::vector<GripRef> gripList(AcGePoint3dArray* points) const;
-  void moveGrip(const GripRef& grip, const AcGeVector3d& offset);
-  void moveCorner(int corner, const AcGeVector3d& offset);
   void moveEdge(int edge, const AcGeVector3d& offset);
+  void moveBump(const GripRef& grip, const AcGeVector3d& offset);
 
   void construct(const AcGePoint3d& a, const AcGePoint3d& b, AcDbObjectId top, AcDbObjectId bottom,
                  AcDbObjectId mainBreaker, bool verticalAllowed, double insetLimit, double scale, bool hasBus,
