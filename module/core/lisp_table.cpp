@@ -132,7 +132,7 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-highlightFeeder", Guard::D, notAvailableYet},  // 96
     {"qs_elec-oneLineDiagram-disableLabel", Guard::D, notAvailableYet},  // 97
     {"qs_elec-oneLineDiagram-restoreAllLabels", Guard::D, notAvailableYet},  // 98
-    {"qs_elec-oneLineDiagram-highlightDevice", Guard::D, notAvailableYet},  // 99
+    {"qs_elec-oneLineDiagram-highlightDevice", Guard::D, oneLineHighlightDevice},  // 99
     {"qs_elec-oneLineDiagram-getTopLugsInsertionPoint", Guard::D, notAvailableYet},  // 100
     {"qs_elec-oneLineDiagram-getPanelPoints", Guard::D, oneLineGetPanelPoints},  // 101
     {"qs_elec-oneLineDiagram-getBusPoints", Guard::D, oneLineGetBusPoints},  // 102

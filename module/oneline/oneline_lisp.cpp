@@ -421,6 +421,24 @@ int oneLineSetBlockScale() {
   return kStatusOk;
 }
 
+int oneLineHighlightDevice() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  Opened<oneLineDevice> device;
+  if (const int st = openArgument(c, device, AcDb::kForRead); st != kStatusOk) return st;
+  bool on = false;
+  if (!readBool(c, on)) return kStatusWrongType;
+  if (device.p == nullptr) return kStatusBadData;
+  if (on) {
+    device->highlight();
+  } else {
+    device->unhighlight();
+  }
+  acedRetT();
+  return kStatusOk;
+}
+
 int oneLineExtents() {
   acedRetNil();
   Arguments args;

@@ -43,6 +43,8 @@ int oneLineSetPanelBumpPoints();
 int oneLineGetBlockName();
 // (qs_elec-oneLineDiagram-setBlockScale device scale) -> T
 int oneLineSetBlockScale();
+// (qs_elec-oneLineDiagram-highlightDevice device flag) -> T
+int oneLineHighlightDevice();
 // (qs_elec-oneLineDiagram-extents entity) -> (min max); a panel gives its upper-left and lower-right corners
 int oneLineExtents();
 

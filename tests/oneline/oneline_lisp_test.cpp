@@ -88,6 +88,13 @@ TEST_F(OneLineLisp, BlockDeviceAndItsTerminals) {
   EXPECT_EQ(call(oneLineSetBlockScale, "dev 3.0"), "T");
   EXPECT_EQ(call(oneLineGetDefaultOutPoint, "dev"), "(50.0 44.0 0.0)");
   EXPECT_EQ(call(oneLineSetReference, "dev \"EquL\" 8"), "T");
+  EXPECT_EQ(call(oneLineHighlightDevice, "dev T"), "T");
+  {
+    Opened<oneLineBlock> device(modelSpaceIds(db, oneLineBlock::desc()).front());
+    EXPECT_TRUE(device->isHighlighted());
+    EXPECT_EQ(device->rowIndex(), 8);
+  }
+  EXPECT_EQ(call(oneLineHighlightDevice, "dev nil"), "T");
   const std::string extents = call(oneLineExtents, "dev");
   EXPECT_EQ(extents, "((47.0 47.0 0.0) (53.0 53.0 0.0))");
   // A block the drawing does not have and the library cannot find makes nothing.
