@@ -202,6 +202,8 @@
                 ", hangers on the main run: " (itoa (length (qs_elec-conduit-getHangerList *demo-conduit*))))
         (strcat "cable trays: " (itoa (demo-count "QSELECCABLETRAY"))
                 ", hangers: " (itoa (length (qs_elec-cableTray-getHangerList *demo-tray*))))
+        (strcat "one-line diagram: " (itoa (length *demo-rows*)) " devices from panel rows, picture "
+                *demo-out* "oneline.png")
         (strcat "picture: " *demo-out* "plan.png"))
   (write-line line f)
   (princ (strcat "\n" line)))
