@@ -41,15 +41,18 @@ const char* kUsage =
     "  --module FILE     load a plug-in module (repeatable)\n"
     "  --no-module       do not load the electrical module found beside qscad\n"
     "  --lisp FILE       load a LISP file into every drawing (repeatable)\n"
-    "  --drawing PATH    open a drawing, or start one saved under PATH (repeatable);\n"
-    "                    without it a new drawing Drawing1.dxf in the current folder\n"
+    "  --drawing PATH    open an existing drawing (repeatable)\n"
+    "  --new-drawing PATH\n"
+    "                    start a new drawing that saves to PATH, which must not exist yet\n"
+    "                    (repeatable); with neither option, Drawing1.dxf in the current folder\n"
     "  --input FILE      answers to prompts, one per line, taken before the terminal\n";
 
 struct Options {
   std::string command;
   std::vector<std::string> modules;
   std::vector<std::string> lispFiles;
-  std::vector<std::string> drawings;
+  // Drawings in the order named; true for one started new.
+  std::vector<std::pair<std::string, bool>> drawings;
   std::vector<std::string> inputs;
   bool defaultModule = true;
   std::string script;
@@ -83,8 +86,10 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
       if (!value(o.modules)) return false;
     } else if (a == "--lisp") {
       if (!value(o.lispFiles)) return false;
-    } else if (a == "--drawing") {
-      if (!value(o.drawings)) return false;
+    } else if (a == "--drawing" || a == "--new-drawing") {
+      std::vector<std::string> path;
+      if (!value(path)) return false;
+      o.drawings.emplace_back(path.front(), a == "--new-drawing");
     } else if (a == "--input") {
       if (!value(o.inputs)) return false;
     } else if (a == "--name" && o.command == "new-project") {
@@ -120,21 +125,12 @@ std::vector<std::string> modulesToLoad(const Options& o) {
   return modules;
 }
 
-// Opens the drawings and loads the modules; false (after printing why) when
-// anything fails.
+// Loads the modules, then opens the drawings; false (after printing why) when
+// anything fails. Modules come first so that a drawing is read with their
+// classes known: its objects come back live, and each module hears of each
+// drawing as it does of drawings opened later.
 bool startSession(const Options& o) {
   qs::HostApp& host = qs::HostApp::instance();
-  std::vector<std::string> drawings = o.drawings;
-  if (drawings.empty()) drawings.push_back((fs::current_path() / "Drawing1.dxf").string());
-  for (const std::string& path : drawings) {
-    std::string error;
-    if (host.documents().openDocument(path, error) == nullptr) {
-      std::cerr << "qscad: " << error << "\n";
-      return false;
-    }
-  }
-  // The first drawing named is the one the script works in.
-  host.documents().activateDocument(host.documents().documents().front());
   std::error_code ec;
   for (const std::string& m : modulesToLoad(o)) {
     std::string error;
@@ -163,6 +159,29 @@ bool startSession(const Options& o) {
     }
     host.addAutoLoad(fs::absolute(f).string());
   }
+  auto drawings = o.drawings;
+  if (drawings.empty()) drawings.emplace_back((fs::current_path() / "Drawing1.dxf").string(), false);
+  for (const auto& [path, isNew] : drawings) {
+    // A mistyped name must not quietly become an empty drawing that a later
+    // save writes beside the real one; and a new drawing must not be saved
+    // over a file that is already there.
+    const bool exists = fs::exists(path, ec);
+    if (isNew && exists) {
+      std::cerr << "qscad: \"" << path << "\" already exists; open it with --drawing\n";
+      return false;
+    }
+    if (!isNew && !exists && !o.drawings.empty()) {
+      std::cerr << "qscad: drawing \"" << path << "\" does not exist (use --new-drawing to start one)\n";
+      return false;
+    }
+    std::string error;
+    if (host.documents().openDocument(path, error) == nullptr) {
+      std::cerr << "qscad: " << error << "\n";
+      return false;
+    }
+  }
+  // The first drawing named is the one the script works in.
+  host.documents().activateDocument(host.documents().documents().front());
   for (const std::string& f : o.inputs) {
     std::string error;
     if (!qs::ed::inputSource().loadFile(f, error)) {

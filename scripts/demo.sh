@@ -7,10 +7,20 @@ cd "$(dirname "$0")/.."
 # folder reuses what an earlier build compiled.
 export CCACHE_BASEDIR="$PWD"
 bash scripts/install-deps.sh >/dev/null
+echo "Building qscad and the electrical module (build/release) ..."
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j"$(nproc)" >/dev/null
+# Progress on one line, and the compiler's own words when a step fails.
+if ! cmake --build build/release -j"$(nproc)" > build/release/demo-build.log 2>&1; then
+  grep -v '^\[[0-9]*/[0-9]*\] ' build/release/demo-build.log | tail -40
+  echo "demo: the build failed (whole log: build/release/demo-build.log)" >&2
+  exit 1
+fi
+echo "Built. Running the demo project ..."
 # A fresh project each run: its database "plan qs_elec.qs" and its starter
 # drawing plan.dxf, which the demo fills.
 rm -rf out/demo
 build/release/bin/qscad new-project out/demo --name plan >/dev/null
-QS_PHOTOMETRY_DIR="$PWD/data/photometry" build/release/bin/qscad run --drawing out/demo/plan.dxf data/demo/demo.lsp
+export QS_PHOTOMETRY_DIR="$PWD/data/photometry" QS_DEMO_DIR="$PWD/data/demo"
+build/release/bin/qscad run --drawing out/demo/plan.dxf data/demo/demo.lsp
+# A second process opens the saved drawing and counts what came back.
+build/release/bin/qscad run --drawing out/demo/plan.dxf data/demo/reopen.lsp | grep -v "^$" | tail -1

@@ -172,6 +172,13 @@
           (itoa (length (vl-remove-if-not '(lambda (e) (= (device-room "RECEPTACLE" e) index)) *demo-outlets*)))
           " receptacles"))
 
+(load (strcat (getenv "QS_DEMO_DIR") "/counts.lsp"))
+(setq *demo-drawn* (demo-counts-text (demo-counts)))
+;; For the second process that reopens the drawing and counts again.
+(setq f (open (strcat *demo-out* "drawn.txt") "w"))
+(write-line *demo-drawn* f)
+(close f)
+
 (setq f (open (strcat *demo-out* "summary.txt") "w"))
 (foreach line
   (list "qscad demo project"
@@ -204,6 +211,7 @@
                 ", hangers: " (itoa (length (qs_elec-cableTray-getHangerList *demo-tray*))))
         (strcat "one-line diagram: " (itoa (length *demo-rows*)) " devices from panel rows, picture "
                 *demo-out* "oneline.png")
+        (strcat "drawn: " *demo-drawn*)
         (strcat "picture: " *demo-out* "plan.png"))
   (write-line line f)
   (princ (strcat "\n" line)))

@@ -3,6 +3,8 @@
 #include <cfloat>
 
 #include "db/db_slot.h"
+#include "db/entity_blockref.h"
+#include "db/entity_polyline2d.h"
 #include "db/dxf_items.h"
 
 namespace lisp = qs::lisp;
@@ -72,6 +74,18 @@ bool isKind(const AcDbObjectId& id, AcRxClass* cls) {
 }  // namespace
 
 Acad::ErrorStatus qs::db::Internals::resolveEntityNames(AcDbEntity* e, AcDbDatabase* db) {
+  // Vertices and attributes are kept by value inside their owner; they name
+  // their layer and linetype through records like the owner does, so that
+  // the same entity reads back from a file the same however it was made.
+  if (auto* pline = AcDb2dPolyline::cast(e)) {
+    for (int i = 0; i < pline->numVerts(); ++i) {
+      if (Acad::ErrorStatus es = resolveEntityNames(pline->vertexAt(i), db); es != Acad::eOk) return es;
+    }
+  } else if (auto* ref = AcDbBlockReference::cast(e)) {
+    for (int i = 0; i < ref->numAttributes(); ++i) {
+      if (Acad::ErrorStatus es = resolveEntityNames(ref->attributeAt(i), db); es != Acad::eOk) return es;
+    }
+  }
   if (e->layerId_.isNull() || e->layerId_.database() != db) {
     AcDbObjectId id = findRecord(db->layerTableId(), e->layer());
     if (id.isNull()) return Acad::eKeyNotFound;

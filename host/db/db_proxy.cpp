@@ -16,6 +16,7 @@ void writeData(AcDbDwgFiler* filer, const qs::db::ProxyData& d) {
   filer->writeString(d.dxfName);
   filer->writeString(d.appName);
   filer->writeInt32(d.proxyFlags);
+  filer->writeInt32(d.format);
   filer->writeBinaryChunk(d.record.data(), static_cast<Adesk::UInt32>(d.record.size()));
   filer->writeBinaryChunk(d.graphics.data(), static_cast<Adesk::UInt32>(d.graphics.size()));
   filer->writeUInt32(static_cast<Adesk::UInt32>(d.items.size()));
@@ -28,14 +29,17 @@ void writeData(AcDbDwgFiler* filer, const qs::db::ProxyData& d) {
 Acad::ErrorStatus readData(AcDbDwgFiler* filer, qs::db::ProxyData& d) {
   qs::db::ProxyData r;
   Adesk::Int32 flags = 0;
+  Adesk::Int32 format = 0;
   Adesk::UInt32 n = 0;
   if (filer->readString(r.className) != Acad::eOk || filer->readString(r.dxfName) != Acad::eOk ||
       filer->readString(r.appName) != Acad::eOk || filer->readInt32(&flags) != Acad::eOk ||
+      filer->readInt32(&format) != Acad::eOk ||
       filer->readBinaryChunk(r.record) != Acad::eOk || filer->readBinaryChunk(r.graphics) != Acad::eOk ||
       filer->readUInt32(&n) != Acad::eOk) {
     return filer->filerStatus();
   }
   r.proxyFlags = flags;
+  r.format = format;
   for (Adesk::UInt32 i = 0; i < n; ++i) {
     Adesk::Int16 code = 0;
     qs::db::DxfItem item;
@@ -205,6 +209,96 @@ std::string recordOf(const AcDbObject& obj) {
   RecordFiler out(obj.database(), AcDb::kFileFiler);
   obj.dwgOutFields(&out);
   return out.bytes();
+}
+
+}  // namespace qs::db
+
+// --- revival ---------------------------------------------------------------------------------
+
+namespace qs::db {
+
+namespace {
+
+// The record a proxy stands for, with its leading common fields (owner,
+// layer, colour …) replaced by what the proxy holds now, so that a change
+// made to the proxy itself is not undone by bringing the object back.
+template <class Proxy>
+std::string currentRecord(const Proxy& proxy, AcDbDatabase* db) {
+  const ProxyData& d = proxy.proxyData();
+  Proxy scratch;
+  RecordFiler in(db, d.record, AcDb::kFileFiler);
+  RecordFiler out(db, AcDb::kFileFiler);
+  if constexpr (std::is_same_v<Proxy, AcDbProxyEntity>) {
+    if (scratch.AcDbEntity::dwgInFields(&in) != Acad::eOk) return d.record;
+    proxy.AcDbEntity::dwgOutFields(&out);
+  } else {
+    if (scratch.AcDbObject::dwgInFields(&in) != Acad::eOk) return d.record;
+    proxy.AcDbObject::dwgOutFields(&out);
+  }
+  if (out.filerStatus() != Acad::eOk) return d.record;
+  return out.bytes() + d.record.substr(in.position());
+}
+
+// The live object for one resident proxy, or null when it must stay a proxy.
+AcDbObject* revive(AcDbObject* current, AcDbDatabase* db, std::string* why) {
+  const ProxyData* d = nullptr;
+  std::string record;
+  bool entity = false;
+  if (const auto* p = AcDbProxyEntity::cast(current)) {
+    d = &p->proxyData();
+    record = currentRecord(*p, db);
+    entity = true;
+  } else if (const auto* o = AcDbProxyObject::cast(current)) {
+    d = &o->proxyData();
+    record = currentRecord(*o, db);
+  } else {
+    return nullptr;
+  }
+  const AcRxClass* cls = acrxFindClass(d->className.c_str());
+  if (cls == nullptr || cls->constructor() == nullptr) return nullptr;
+  std::unique_ptr<AcDbObject> live(
+      makeObjectFromRecord(d->className, d->dxfName, d->appName, d->proxyFlags, record, db, why, entity));
+  if (live == nullptr || AcDbProxyEntity::cast(live.get()) != nullptr || AcDbProxyObject::cast(live.get()) != nullptr ||
+      (AcDbEntity::cast(live.get()) != nullptr) != entity) {
+    return nullptr;
+  }
+  return live.release();
+}
+
+}  // namespace
+
+int reviveProxies(AcDbDatabase& db, std::vector<std::string>* problems) {
+  int revived = 0;
+  for (const AcDbObjectId& id : db.allObjectIds()) {
+    Slot* slot = id.slot();
+    if (slot == nullptr || slot->object == nullptr) continue;
+    AcDbObject* current = slot->object.get();
+    if (AcDbProxyEntity::cast(current) == nullptr && AcDbProxyObject::cast(current) == nullptr) continue;
+    // An object someone has open keeps its proxy: its pointer is in use.
+    if (slot->readers > 0 || slot->writer) continue;
+    std::string why;
+    std::unique_ptr<AcDbObject> live(revive(current, &db, &why));
+    if (live == nullptr) {
+      if (!why.empty() && problems != nullptr) problems->push_back(slot->handle.text() + ": " + why);
+      continue;
+    }
+    // Extended data lives outside the drawing-file record; carry it over
+    // while the new object is not resident yet (so it is writable).
+    if (resbuf* xdata = current->xData()) {
+      live->setXData(xdata);
+      acutRelRb(xdata);
+    }
+    const AcDbObjectId owner = slot->owner;
+    const bool erased = slot->erased;
+    std::unique_ptr<AcDbObject> old = std::move(slot->object);
+    old->setSlot(nullptr);
+    live->setSlot(slot);
+    slot->object = std::move(live);
+    slot->owner = owner;
+    slot->erased = erased;
+    ++revived;
+  }
+  return revived;
 }
 
 }  // namespace qs::db

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/db_entity.h"
 #include "db/dxf_items.h"
@@ -18,6 +19,7 @@ struct ProxyData {
   std::string dxfName;
   std::string appName;
   int proxyFlags = 0;
+  int format = 0;        // the drawing format the record was written in (DXF group 95)
   std::string record;    // the original class's record, byte for byte
   std::string graphics;  // proxy graphics (entities)
   DxfItems items;        // the original class's own DXF items
@@ -99,5 +101,12 @@ AcDbObject* makeObjectFromRecord(const std::string& className, const std::string
 // The record of an object as a drawing file keeps it: what its class's
 // dwgOutFields writes, or for a proxy the bytes it was read from.
 std::string recordOf(const AcDbObject& obj);
+
+// Turns the proxies of every class that is registered now back into live
+// objects of that class, in place: same ids, handles, owners and extended
+// data. Proxies whose record the class cannot read (or asks to keep as a
+// proxy) stay proxies; problems, when given, collects why for each such one.
+// Answers how many objects came back.
+int reviveProxies(AcDbDatabase& db, std::vector<std::string>* problems = nullptr);
 
 }  // namespace qs::db

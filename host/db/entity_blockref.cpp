@@ -1,5 +1,7 @@
 #include "db/entity_blockref.h"
 
+#include "db/db_slot.h"
+
 #include <cmath>
 #include <utility>
 
@@ -145,6 +147,7 @@ Acad::ErrorStatus AcDbBlockReference::appendAttribute(AcDbAttribute* attribute) 
   if (attribute->isDatabaseResident()) return Acad::eAlreadyInDb;
   assertWriteEnabled();
   attributes_.emplace_back(attribute);
+  if (AcDbDatabase* db = database()) qs::db::Internals::resolveEntityNames(attribute, db);
   return Acad::eOk;
 }
 

@@ -1,5 +1,7 @@
 #include "db/entity_polyline2d.h"
 
+#include "db/db_slot.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -306,6 +308,7 @@ Acad::ErrorStatus AcDb2dPolyline::insertVertexAt(int index, AcDb2dVertex* vertex
   p.z = elevation_;
   vertex->setPosition(p);
   verts_.insert(verts_.begin() + index, std::unique_ptr<AcDb2dVertex>(vertex));
+  if (AcDbDatabase* db = database()) qs::db::Internals::resolveEntityNames(vertex, db);
   return Acad::eOk;
 }
 

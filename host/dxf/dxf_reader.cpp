@@ -669,7 +669,9 @@ void Reader::subEntity(AcDbEntity& sub, const Raw& raw) {
   if (Acad::ErrorStatus es = sub.dxfInFields(&filer); es != Acad::eOk) {
     fail(raw.line, "cannot read the " + raw.type + " (status " + std::to_string(es) + ")");
   }
-  if (sub.layerId().isNull()) ensureRecord(store_.layerTable, AcDbLayerTableRecord::desc(), sub.layer());
+  // Resolved like any entity, so that an attribute or vertex read back is
+  // the one that was saved (its layer and linetype as records, not names).
+  resolveNames(sub);
   setXData(sub, xdata);
 }
 
@@ -736,10 +738,15 @@ std::unique_ptr<AcDbObject> Reader::fromRecord(const Raw& raw, bool entity) {
   size_t dataLine = raw.line;
   std::string graphics;
   std::string data;
+  long long format = 0;  // group 95: the record's format, written back as read
   enum { kNone, kGraphics, kData } into = kNone;
   for (++i; i < raw.items.size(); ++i) {
     const DxfItem& item = raw.items[i];
     switch (item.code) {
+      case 95:
+        format = std::atoll(item.value.c_str());
+        into = kNone;
+        break;
       case 91:
         classId = std::atoi(item.value.c_str());
         classLine = raw.lines[i];
@@ -788,7 +795,12 @@ std::unique_ptr<AcDbObject> Reader::fromRecord(const Raw& raw, bool entity) {
     fail(raw.line, "class " + c.className + (entity ? " is not an entity class" : " is an entity class") +
                        " but its object is in " + raw.type);
   }
-  if (auto* proxy = AcDbProxyEntity::cast(obj.get())) proxy->proxyData().graphics = std::move(graphics);
+  if (auto* proxy = AcDbProxyEntity::cast(obj.get())) {
+    proxy->proxyData().graphics = std::move(graphics);
+    proxy->proxyData().format = static_cast<int>(format);
+  } else if (auto* kept = AcDbProxyObject::cast(obj.get())) {
+    kept->proxyData().format = static_cast<int>(format);
+  }
   return obj;
 }
 

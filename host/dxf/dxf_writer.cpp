@@ -471,7 +471,7 @@ void Writer::proxyEntity(TagWriter& w, const AcDbEntity& e, const std::string& h
   w.put(93, static_cast<int>(record.size() * 8));
   w.putBinary(310, record);
   w.put(94, 0);
-  w.put(95, proxy != nullptr ? 0 : cls->dwgVersion() | (cls->maintenanceVersion() << 16));
+  w.put(95, proxy != nullptr ? proxy->proxyData().format : cls->dwgVersion() | (cls->maintenanceVersion() << 16));
   w.put(70, 0);
   xdata(w, e);
 }
@@ -560,7 +560,11 @@ void Writer::object(TagWriter& w, const AcDbObject& obj) {
       w.put(93, static_cast<int>(record.size() * 8));
       w.putBinary(310, record);
       w.put(94, 0);
-      w.put(95, AcDbProxyObject::cast(&obj) ? 0 : cls->dwgVersion() | (cls->maintenanceVersion() << 16));
+      if (const auto* kept = AcDbProxyObject::cast(&obj)) {
+        w.put(95, kept->proxyData().format);
+      } else {
+        w.put(95, cls->dwgVersion() | (cls->maintenanceVersion() << 16));
+      }
       w.put(70, 0);
       break;
     }

@@ -15,6 +15,7 @@
 
 #include "lisp/builtin_args.h"
 #include "db/db_dictionary.h"
+#include "db/db_proxy.h"
 #include "db/db_resbuf.h"
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
@@ -602,6 +603,50 @@ void installDatabaseBuiltins(lisp::Runtime& rt) {
     Value list = entityList(*obj, apps);
     obj->close();
     return list;
+  });
+
+  // The object's drawing-file record in hexadecimal: what a save keeps of it
+  // beyond its DXF groups (for a proxy, the bytes it was read from). Lets
+  // scripts check that an object came back from a file unchanged.
+  rt.defineBuiltin("entrecord", [](Call& c) -> Value {
+    lisp::checkArity(c, 1, 1);
+    AcDbObject* obj = nullptr;
+    if (acdbOpenAcDbObject(obj, idOf(c.args[0]), AcDb::kForRead, true) != Acad::eOk) return nullptr;
+    const std::string bytes = db::recordOf(*obj);
+    obj->close();
+    static const char* digits = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+      hex.push_back(digits[b >> 4]);
+      hex.push_back(digits[b & 15]);
+    }
+    return lisp::makeString(hex);
+  });
+
+  // The plain entities an entity explodes into, as entity lists, leaving the
+  // drawing unchanged: what other programs see of it.
+  rt.defineBuiltin("entexplode", [](Call& c) -> Value {
+    lisp::checkArity(c, 1, 1);
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, idOf(c.args[0]), AcDb::kForRead) != Acad::eOk) return nullptr;
+    AcDbVoidPtrArray pieces;
+    const Acad::ErrorStatus es = ent->explode(pieces);
+    ent->close();
+    std::vector<Value> lists;
+    for (void* p : pieces) {
+      std::unique_ptr<AcDbEntity> piece(static_cast<AcDbEntity*>(p));
+      if (es != Acad::eOk) continue;
+      // A piece is in no database: it has no name, handle or owner to show.
+      std::vector<Value> kept;
+      for (const Value& pair : lisp::vectorFromList(entityList(*piece, {}))) {
+        const Value code = lisp::is(pair, Kind::Cons) ? lisp::as<lisp::Cons>(pair).car : Value();
+        const std::int32_t n = lisp::is(code, Kind::Int) ? lisp::as<lisp::Int>(code).value : 0;
+        if (n != -1 && n != 5 && n != 330) kept.push_back(pair);
+      }
+      lists.push_back(lisp::listFromVector(kept));
+    }
+    return lisp::listFromVector(lists);
   });
 
   rt.defineBuiltin("entmod", [](Call& c) -> Value { return entmod(c); });

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "db/db_proxy.h"
 #include "dxf/dxf_common.h"
 #include "lisp/resbuf_bridge.h"
 
@@ -236,6 +237,14 @@ bool HostApp::loadModule(const std::string& path, std::string& error) {
     eraseHandlers(m);
     modules_.pop_back();
     return false;
+  }
+  // Drawings read before the module came keep its objects as proxies; now
+  // that the classes are here they come back to life, so that a save writes
+  // live objects rather than freezing them as proxies.
+  for (AcApDocument* doc : docs_->documents()) {
+    std::vector<std::string> problems;
+    db::reviveProxies(*doc->database(), &problems);
+    for (const std::string& p : problems) print("\nObject " + p + "; it stays a proxy.\n");
   }
   for (AcApDocument* doc : docs_->documents()) sendMessage(*m, AcRx::kLoadDwgMsg, doc);
   return true;

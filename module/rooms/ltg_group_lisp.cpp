@@ -82,6 +82,9 @@ int redrawLtgGroup() {
   group->reloadFromDatabase();
   applyOutlineStyle(*group, style, arrowBlock, arrowScale);
   group->buildDefaultLeader();
+  // Keep the row's leader columns in step with the leader just built, or the
+  // next reload from the rows hides it again.
+  group->writeGeometryToDatabase();
   AcDbObjectId id;
   if (!appendToModelSpaceAndClose(group, id)) delete group;
   return kStatusOk;

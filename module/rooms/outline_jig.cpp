@@ -107,4 +107,7 @@ void ltgGroupJig::labelPlaced() {
   group().writeGeometryToDatabase();
   group().assignRoom();
   group().buildDefaultLeader();
+  // The row mirrors the leader too: without this its columns stay empty and
+  // the next reload from the rows (every time the drawing opens) hides it.
+  group().writeGeometryToDatabase();
 }

@@ -119,6 +119,81 @@ TEST_F(DxfTest, WithoutItsClassAnEntityStaysAProxyAndKeepsItsRecord) {
   note->close();
 }
 
+// A drawing read before its plug-in is loaded holds proxies; once the classes
+// are there they turn back into live objects in place: same id and handle,
+// the record's fields, extended data, and what was changed on the proxy
+// itself (its layer) kept.
+TEST_F(DxfTest, ProxiesComeBackToLifeWhenTheirClassArrives) {
+  const auto file = dir_ / "plan.dxf";
+  std::string error;
+  {
+    auto drawing = makeDrawing();
+    // The marker's layer is locked in the sample drawing; open it up.
+    AcDbLayerTable* layers = nullptr;
+    AcDbObjectId walls;
+    ASSERT_EQ(drawing->getLayerTable(layers, AcDb::kForRead), Acad::eOk);
+    layers->getAt("Walls", walls);
+    layers->close();
+    AcDbLayerTableRecord* layer = nullptr;
+    ASSERT_EQ(acdbOpenObject(layer, walls, AcDb::kForWrite), Acad::eOk);
+    layer->setIsLocked(false);
+    layer->close();
+    Marker* marker = nullptr;
+    ASSERT_EQ(acdbOpenObject(marker, firstOf(*drawing, Marker::desc()), AcDb::kForWrite), Acad::eOk);
+    resbuf* xdata = acutBuildList(1001, "QS_TEST", 1000, "kept", 0);
+    AcDbRegAppTable* apps = nullptr;
+    ASSERT_EQ(drawing->getRegAppTable(apps, AcDb::kForWrite), Acad::eOk);
+    if (!apps->has("QS_TEST")) {
+      auto* app = new AcDbRegAppTableRecord;
+      app->setName("QS_TEST");
+      apps->add(app);
+      app->close();
+    }
+    apps->close();
+    ASSERT_EQ(marker->setXData(xdata), Acad::eOk);
+    acutRelRb(xdata);
+    marker->close();
+    ASSERT_EQ(qs::dxf::writeFile(*drawing, file.string(), error), Acad::eOk) << error;
+  }
+  removePluginClasses();
+  AcDbDatabase db(false);
+  ASSERT_EQ(qs::dxf::readFile(db, file.string(), error), Acad::eOk) << error;
+  const AcDbObjectId id = firstOf(db, AcDbProxyEntity::desc());
+  ASSERT_FALSE(id.isNull());
+  const AcDbHandle handle = id.handle();
+  {
+    AcDbProxyEntity* proxy = nullptr;
+    ASSERT_EQ(acdbOpenObject(proxy, id, AcDb::kForWrite), Acad::eOk);
+    EXPECT_EQ(proxy->setLayer("0"), Acad::eOk);
+    proxy->close();
+  }
+  // Nothing to revive while the classes are missing.
+  EXPECT_EQ(qs::db::reviveProxies(db), 0);
+  registerPluginClasses();
+  std::vector<std::string> problems;
+  EXPECT_EQ(qs::db::reviveProxies(db, &problems), 2);  // the marker and the note
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(firstOf(db, AcDbProxyEntity::desc()).isNull());
+  EXPECT_TRUE(firstOf(db, AcDbProxyObject::desc()).isNull());
+  Marker* marker = nullptr;
+  ASSERT_EQ(acdbOpenObject(marker, id, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(marker->objectId(), id);
+  EXPECT_EQ(marker->handle(), handle);
+  EXPECT_EQ(marker->label, "M-1");
+  EXPECT_EQ(marker->center, AcGePoint3d(10, 5, 0));
+  EXPECT_EQ(marker->layer(), "0");
+  resbuf* kept = marker->xData("QS_TEST");
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(kept->rbnext, nullptr);
+  EXPECT_STREQ(kept->rbnext->resval.rstring, "kept");
+  acutRelRb(kept);
+  marker->close();
+  Note* note = nullptr;
+  ASSERT_EQ(acdbOpenObject(note, firstOf(db, Note::desc()), AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(note->text, "check the door");
+  note->close();
+}
+
 TEST_F(DxfTest, ARecordNewerThanItsClassReadsStaysAProxy) {
   const auto first = dir_ / "plan.dxf";
   const auto second = dir_ / "plan-old-plugin.dxf";

@@ -129,7 +129,7 @@ TEST_F(SettingsTest, SettingSurvivesTheProcess) {
                                      "  (setting-read \"Test\" \"ratio\" 0.0) (setting-read \"Test\" \"missing\" \"none\")))\n";
   auto run = [&](const char* script) {
     const std::string command = "cd '" + dir.string() + "' && QSCAD_CONFIG_DIR='" + configDir.string() + "' '" +
-                                QS_QSCAD + "' run --no-module --drawing '" + (dir / "a.dxf").string() + "' " + script +
+                                QS_QSCAD + "' run --no-module " + script +
                                 " > " + script + ".out 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / (std::string(script) + ".out"));
