@@ -289,6 +289,35 @@ TEST_F(Panels, BreakerAndMeterInterruptTheBusAndEachPartHasItsLayer) {
   EXPECT_EQ(refs, 4);
 }
 
+TEST_F(Panels, ExtentsAndSnapsCoverTheBlocksAndTerminals) {
+  auto p = fullPanel();
+  AcDbExtents ext;
+  ASSERT_EQ(p->getGeomExtents(ext), Acad::eOk);
+  EXPECT_TRUE(near(ext.minPoint(), pt(0, -6)));  // the bump hangs below
+  EXPECT_TRUE(near(ext.maxPoint(), pt(40, 100)));
+  AcGePoint3dArray ends;
+  AcDbIntArray ids;
+  ASSERT_EQ(p->getOsnapPoints(AcDb::kOsModeEnd, 0, pt(0, 0), pt(0, 0), AcGeMatrix3d::kIdentity, ends, ids),
+            Acad::eOk);
+  AcGePoint3d in, out;
+  blockAnchor(*p->block(oneLinePanel::kMainBreaker), "IN", in);
+  blockAnchor(*p->block(oneLinePanel::kMainBreaker), "OUT", out);
+  const auto has = [&](const AcGePoint3d& q) {
+    for (const AcGePoint3d& e : ends) {
+      if (e.distanceTo(q) < 1e-9) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has(pt(0, 100)));
+  EXPECT_TRUE(has(in));
+  EXPECT_TRUE(has(out));
+  // A line across the panel meets both long edges and the bus.
+  AcDbLine across(pt(-10, 50), pt(50, 50));
+  AcGePoint3dArray hits;
+  ASSERT_EQ(p->intersectWith(&across, AcDb::kOnBothOperands, hits), Acad::eOk);
+  EXPECT_EQ(hits.length(), 3);
+}
+
 // --- grips ------------------------------------------------------------------------------------------------------
 
 TEST_F(Panels, CornerAndEdgeGripsKeepARectangle) {
