@@ -110,14 +110,46 @@
 
 ;; ROOM: the user's command. Asks for the number, the use and the room
 ;; type, then the corners and the label place.
-(defun c:ROOM (/ number description typeName)
-  (setq number (getstring "\nRoom number: ")
-        description (getstring T "\nRoom use: ")
-        typeName (getstring T "\nRoom type <Office>: "))
-  (if (= typeName "") (setq typeName "Office"))
-  (if (room-draw number description typeName)
-    (princ (strcat "\nRoom " number " drawn.")))
+(defun c:ROOM (/ number description typeName types room)
+  (setq types (room-typeNames))
+  (while (= (setq number (vl-string-trim " " (getstring T "\nRoom number: "))) "")
+    (princ "\nA room needs a number."))
+  (setq description (getstring T "\nRoom use: "))
+  (while (not (setq typeName (room-typeNamed (getstring T "\nRoom type <Office>: ") types)))
+    (princ (strcat "\nNo such room type. The project has: " (room-joined types) ".")))
+  (while (and (setq room (room-draw number description typeName))
+              (not (> (cond ((qs_elec-room-getArea room)) (0.0)) 0.0)))
+    ;; A room without area (a line of points, or all on one spot) is no room.
+    (room-undraw room)
+    (princ "\nA room needs an area above zero; pick its corners again."))
+  (if room (princ (strcat "\nRoom " number " drawn.")))
   (princ))
+
+;; The room types of the project (tblRoomS descriptions), in order.
+(defun room-typeNames ()
+  (mapcar '(lambda (row) (cdr (assoc "sDescription" row)))
+          (room-withDatabase
+            (function (lambda (db) (projectdb-select db "select sDescription from tblRoomS order by sDescription"))))))
+
+;; The project's spelling of the room type the user typed (any case; Enter
+;; is "Office"), or nil when there is none.
+(defun room-typeNamed (typed types / found)
+  (setq typed (vl-string-trim " " typed))
+  (if (= typed "") (setq typed "Office"))
+  (foreach name types
+    (if (and (not found) (= (strcase name) (strcase typed))) (setq found name)))
+  found)
+
+(defun room-joined (names / out)
+  (foreach n names (setq out (if out (strcat out ", " n) n)))
+  (cond (out) ("none")))
+
+;; Takes back a room just drawn: its entity and its row.
+(defun room-undraw (room / index)
+  (setq index (cdr (assoc 90 (entget room))))
+  (entdel room)
+  (room-withDatabase
+    (function (lambda (db) (projectdb-exec db "delete from tblRoomL where ixRoomL = ?" (list index))))))
 
 ;;; ---------------------------------------------------------------------------
 ;;; Devices. A device is a block reference with its own row; the reference
@@ -218,10 +250,13 @@
 ;; LTGGROUP: the user's command. Asks for the name, the number and whether
 ;; the group is an area or a run, then the corners and the label place.
 (defun c:LTGGROUP (/ name number kind)
-  (setq name (getstring T "\nLighting group name: "))
-  (setq number (getint "\nLighting group number: "))
+  (while (= (setq name (vl-string-trim " " (getstring T "\nLighting group name: "))) "")
+    (princ "\nA lighting group needs a name."))
+  ;; Numbers are counted from 1; Enter gives 1.
+  (initget 6)
+  (setq number (getint "\nLighting group number <1>: "))
   (initget "Area Run")
-  (setq kind (getkword "\nArea or Run <Area>: "))
+  (setq kind (getkword "\nArea or Run [Area/Run] <Area>: "))
   (if (ltgGroup-draw name (if number number 1) (/= kind "Run"))
     (princ (strcat "\nLighting group " name " drawn.")))
   (princ))

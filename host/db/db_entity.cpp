@@ -77,11 +77,12 @@ Acad::ErrorStatus qs::db::Internals::resolveEntityNames(AcDbEntity* e, AcDbDatab
   // Vertices and attributes are kept by value inside their owner; they name
   // their layer and linetype through records like the owner does, so that
   // the same entity reads back from a file the same however it was made.
-  if (auto* pline = AcDb2dPolyline::cast(e)) {
+  // By the C++ type: a plug-in may register a class under a host name.
+  if (auto* pline = dynamic_cast<AcDb2dPolyline*>(e)) {
     for (int i = 0; i < pline->numVerts(); ++i) {
       if (Acad::ErrorStatus es = resolveEntityNames(pline->vertexAt(i), db); es != Acad::eOk) return es;
     }
-  } else if (auto* ref = AcDbBlockReference::cast(e)) {
+  } else if (auto* ref = dynamic_cast<AcDbBlockReference*>(e)) {
     for (int i = 0; i < ref->numAttributes(); ++i) {
       if (Acad::ErrorStatus es = resolveEntityNames(ref->attributeAt(i), db); es != Acad::eOk) return es;
     }

@@ -100,6 +100,36 @@ std::string commandKey(std::string_view typed) {
   return key;
 }
 
+namespace {
+
+// The command a drawing's LISP function C:NAME makes, or none. It runs the
+// function with no arguments; a LISP error in it cancels the command.
+CommandHandler lispCommandOf(AcApDocument& doc, const std::string& key) {
+  lisp::Namespace& ns = doc.lispNamespace();
+  const std::string name = "C:" + key;
+  const lisp::Value fn = ns.get(name);
+  if (!lisp::is(fn, lisp::Kind::Lambda) && !lisp::is(fn, lisp::Kind::External) && !lisp::is(fn, lisp::Kind::Builtin)) {
+    return {};
+  }
+  return [&ns, name] {
+    ns.callByName(name, {});
+    return CommandStatus::Done;
+  };
+}
+
+}  // namespace
+
+std::vector<std::string> CommandRegistry::lispCommands(AcApDocument& doc) {
+  std::vector<std::string> out;
+  for (const std::string& name : doc.lispNamespace().boundNames()) {
+    if (name.size() > 2 && name.compare(0, 2, "C:") == 0 && lispCommandOf(doc, name.substr(2))) {
+      out.push_back(name.substr(2));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 CommandRegistry& CommandRegistry::instance() {
   static CommandRegistry* registry = new CommandRegistry();  // lives until the process ends
   return *registry;
@@ -148,19 +178,25 @@ RunResult CommandRegistry::runFed(std::string_view typed, std::vector<Answer> an
   if (echo) host.print("\nCommand: " + std::string(typed));
   if (used != nullptr) *used = 0;
   const Entry* entry = find(key);
-  if (key.empty() || entry == nullptr) {
+  AcApDocument* doc = host.documents().curDocument();
+  // A LISP function C:NAME of the drawing is the command NAME, as in any CAD
+  // program; a built-in command of the same name comes first.
+  CommandHandler lispCommand;
+  if (entry == nullptr && !key.empty() && doc != nullptr) {
+    lispCommand = lispCommandOf(*doc, key);
+  }
+  if (key.empty() || (entry == nullptr && !lispCommand)) {
     host.print("\nUnknown command \"" + key + "\".");
     return RunResult::Unknown;
   }
-  AcApDocument* doc = host.documents().curDocument();
   if (doc == nullptr) {
     host.print("\nNo drawing is open.");
     return RunResult::NoDocument;
   }
   // The handler may be replaced while it runs (a command that redefines
   // commands); run a copy.
-  const CommandHandler handler = entry->handler;
-  const bool undoable = (entry->flags & kCmdNoUndo) == 0;
+  const CommandHandler handler = entry != nullptr ? entry->handler : lispCommand;
+  const bool undoable = entry == nullptr || (entry->flags & kCmdNoUndo) == 0;
   const size_t given = answers.size();
   InputSource::Feed feed(std::move(answers), cancelWhenEmpty);
   RunningCommand running(running_, quiet_, key, fromLisp && !echo, *doc, undoable);
@@ -330,6 +366,7 @@ void installCommandBuiltins(lisp::Runtime& rt) {
   using lisp::Value;
   ed::CommandRegistry& registry = ed::CommandRegistry::instance();
   ed::installEditCommands(registry);
+  ed::installDrawingCommands(registry);
   ed::installGripCommands(registry);
   ed::installUndoCommands(registry);
   ed::connectCommandsToHost();

@@ -38,6 +38,8 @@
 #include "lisp/ads.h"
 #include "lisp/runtime.h"
 
+class AcApDocument;
+
 namespace qs::ed {
 
 enum class CommandStatus { Done, Cancelled };
@@ -62,6 +64,8 @@ class CommandRegistry {
   bool remove(std::string_view name);
   bool has(std::string_view name) const;
   std::vector<std::string> names() const;
+  // The commands a drawing's LISP functions make (C:NAME gives NAME), sorted.
+  static std::vector<std::string> lispCommands(AcApDocument& doc);
 
   // Runs a command in the current document. The typed name may carry the
   // "_" (global name) and "." (built-in definition) prefixes. answers come
@@ -138,6 +142,7 @@ void forgetErasedSet(const AcDbDatabase* db);
 
 // Installs the commands of the host (editing, grips, UNDO) into the registry.
 void installEditCommands(CommandRegistry& registry);
+void installDrawingCommands(CommandRegistry& registry);
 void installGripCommands(CommandRegistry& registry);
 void installUndoCommands(CommandRegistry& registry);
 

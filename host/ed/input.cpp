@@ -302,8 +302,10 @@ int ask(std::string_view prompt, const std::function<Verdict(const Answer&)>& ju
   HostApp& host = HostApp::instance();
   // Commands run from LISP with CMDECHO 0 keep their prompts to themselves.
   const bool show = CommandRegistry::instance().promptsShown();
+  bool refused = false;
   for (;;) {
-    if (show) host.print(prompt);
+    // A prompt asked again starts its own line, after the reason it is asked.
+    if (show) host.print(refused && !prompt.starts_with('\n') ? "\n" + std::string(prompt) : std::string(prompt));
     bool echoed = false;
     std::optional<Answer> a = inputSource().next(&echoed);
     if (!a) {
@@ -318,6 +320,7 @@ int ask(std::string_view prompt, const std::function<Verdict(const Answer&)>& ju
     const Verdict v = judge(*a);
     if (v.kind == Verdict::Kind::Accept) return v.status;
     if (v.kind == Verdict::Kind::Refuse) host.print(v.message);
+    refused = true;
   }
 }
 

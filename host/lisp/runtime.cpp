@@ -213,6 +213,15 @@ void Namespace::set(const Symbol* sym, Value v) {
 bool Namespace::isBound(const Symbol* sym) const { return bindings_.count(sym) != 0; }
 void Namespace::unbind(const Symbol* sym) { bindings_.erase(sym); }
 Value Namespace::get(std::string_view name) { return get(rt_.symbol(name)); }
+
+std::vector<std::string> Namespace::boundNames() const {
+  std::vector<std::string> names;
+  names.reserve(bindings_.size());
+  for (const auto& [sym, value] : bindings_) {
+    if (value) names.push_back(sym->name);
+  }
+  return names;
+}
 void Namespace::set(std::string_view name, Value v) { set(rt_.symbol(name), std::move(v)); }
 
 Value Namespace::evalString(std::string_view source, std::string_view origin) {

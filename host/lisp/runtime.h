@@ -73,6 +73,8 @@ class Namespace {
 
   // Convenience by name.
   Value get(std::string_view name);
+  // The names bound in this namespace (not the builtins), in no order.
+  std::vector<std::string> boundNames() const;
   void set(std::string_view name, Value v);
 
   // Reads and evaluates every form of the source in order; returns the value

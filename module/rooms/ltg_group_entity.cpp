@@ -321,9 +321,10 @@ void ltgGroup::updateLabel(const resbuf* layout) {
     const std::string key = cursor->resval.rstring != nullptr ? cursor->resval.rstring : "";
     std::string value;
     if (const LabelField* field = labelField(key); field != nullptr && field->value(group, value)) {
+      const std::string shown = caption->resval.rstring != nullptr ? caption->resval.rstring : "";
       text += "\\P";
-      text += caption->resval.rstring != nullptr ? caption->resval.rstring : "";
-      text += " ";
+      // A field without a caption shows its value alone, not after a space.
+      if (!shown.empty()) text += shown + " ";
       text += value;
     }
     cursor = caption->rbnext;
