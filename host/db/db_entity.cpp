@@ -289,6 +289,16 @@ Acad::ErrorStatus AcDbEntity::intersectWith(const AcDbEntity* other, AcDb::Inter
 Acad::ErrorStatus AcDbEntity::explode(AcDbVoidPtrArray& entitySet) const { return subExplode(entitySet); }
 void AcDbEntity::list() const { subList(); }
 
+Acad::ErrorStatus AcDbEntity::highlight() const {
+  highlighted_ = true;
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::unhighlight() const {
+  highlighted_ = false;
+  return Acad::eOk;
+}
+
 bool AcDbEntity::subWorldDraw(AcGiWorldDraw*) const { return true; }
 Acad::ErrorStatus AcDbEntity::subTransformBy(const AcGeMatrix3d&) { return Acad::eNotApplicable; }
 

@@ -90,6 +90,12 @@ class AcDbEntity : public AcDbObject {
   // Prints the entity's listing to the command line.
   void list() const;
 
+  // Display state, never filed: a highlighted entity is shown dashed (in
+  // pictures too) to say that a selection or an operation holds it.
+  Acad::ErrorStatus highlight() const;
+  Acad::ErrorStatus unhighlight() const;
+  bool isHighlighted() const { return highlighted_; }
+
  protected:
   // Default drawing draws nothing and reports completion.
   virtual bool subWorldDraw(AcGiWorldDraw* wd) const;
@@ -138,6 +144,7 @@ class AcDbEntity : public AcDbObject {
   AcDb::LineWeight lineWeight_ = AcDb::kLnWtByLayer;
   AcDb::Visibility visibility_ = AcDb::kVisible;
   std::string plotStyleName_;
+  mutable bool highlighted_ = false;
 };
 
 // A curve: an entity with a parameterisation. The defaults answer

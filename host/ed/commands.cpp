@@ -6,6 +6,7 @@
 
 #include "db/db_database.h"
 #include "ed/host_app.h"
+#include "ed/selection.h"
 #include "ed/undo.h"
 #include "lisp/resbuf_bridge.h"
 
@@ -208,6 +209,8 @@ RunResult CommandRegistry::runFed(std::string_view typed, std::vector<Answer> an
     host.print("\n" + key + " failed: " + e.what());
   }
   if (used != nullptr) *used = given - feed.remaining();
+  // The outermost command's end ends what its selections highlighted.
+  if (running_.size() <= 1) clearSelectionHighlight();
   if (status == CommandStatus::Done) {
     running.ended();
     return RunResult::Ended;

@@ -10,6 +10,7 @@
 
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
+#include "ed/commands.h"
 #include "ed/host_app.h"
 #include "ed/input.h"
 #include "ed/ucs.h"
@@ -346,6 +347,8 @@ struct Registry {
   std::map<std::int64_t, std::vector<Name>> sets;
   std::int64_t next = 1;
   std::vector<AcDbObjectId> previous;
+  // What interactive selection highlighted and still shows so.
+  std::vector<AcDbObjectId> highlighted;
 };
 
 Registry& registry() {
@@ -541,7 +544,34 @@ AcDbObjectId pickEntity(const AcGePoint3d& ucsPoint, const SelectionFilter& filt
   return best;
 }
 
+namespace {
+void setHighlight(const AcDbObjectId& id, bool on) {
+  AcDbEntity* e = nullptr;
+  if (acdbOpenAcDbEntity(e, id, AcDb::kForRead, true) != Acad::eOk) return;
+  if (on) {
+    e->highlight();
+  } else {
+    e->unhighlight();
+  }
+  e->close();
+}
+}  // namespace
+
+void clearSelectionHighlight() {
+  for (const AcDbObjectId& id : registry().highlighted) setHighlight(id, false);
+  registry().highlighted.clear();
+}
+
 int selectInteractive(const char* prompt, const SelectionFilter& filter, std::vector<AcDbObjectId>& selected) {
+  const int st = selectAndHighlight(prompt, filter, selected);
+  // A selection made for a command stays highlighted until the command
+  // ends; one made for a program outside commands is shown only while
+  // it is being made.
+  if (st != RTNORM || CommandRegistry::instance().running().empty()) clearSelectionHighlight();
+  return st;
+}
+
+int selectAndHighlight(const char* prompt, const SelectionFilter& filter, std::vector<AcDbObjectId>& selected) {
   HostApp& host = HostApp::instance();
   const std::string addPrompt = prompt != nullptr ? prompt : "\nSelect objects: ";
   std::vector<AcDbObjectId> set;
@@ -641,6 +671,7 @@ int selectInteractive(const char* prompt, const SelectionFilter& filter, std::ve
     if (removing) {
       const size_t before = set.size();
       std::erase_if(set, [&](const AcDbObjectId& id) { return std::find(found.begin(), found.end(), id) != found.end(); });
+      for (const AcDbObjectId& id : found) setHighlight(id, false);
       host.print("\n" + std::to_string(found.size()) + " found, " + std::to_string(before - set.size()) +
                  " removed, " + std::to_string(set.size()) + " total");
       continue;
@@ -648,6 +679,10 @@ int selectInteractive(const char* prompt, const SelectionFilter& filter, std::ve
     int duplicates = 0;
     const bool first = set.empty();
     addUnique(set, found, &duplicates);
+    for (const AcDbObjectId& id : found) {
+      setHighlight(id, true);
+      registry().highlighted.push_back(id);
+    }
     std::string report = "\n" + std::to_string(found.size()) + " found";
     if (duplicates > 0) report += " (" + std::to_string(duplicates) + " duplicate)";
     if (!first || duplicates > 0) report += ", " + std::to_string(set.size()) + " total";

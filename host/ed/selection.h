@@ -83,6 +83,11 @@ AcDbObjectId pickEntity(const AcGePoint3d& ucsPoint, const SelectionFilter& filt
 // when nothing was selected, RTCAN on Esc. A null prompt shows
 // "\nSelect objects: ".
 int selectInteractive(const char* prompt, const SelectionFilter& filter, std::vector<AcDbObjectId>& selected);
+// The same without the clean-up: what was selected stays highlighted.
+int selectAndHighlight(const char* prompt, const SelectionFilter& filter, std::vector<AcDbObjectId>& selected);
+// Ends the highlighting of every object interactive selection highlighted;
+// each command's end does it.
+void clearSelectionHighlight();
 
 // --- the registry ---------------------------------------------------------------
 // A new set holding the entities, in order without repeats.

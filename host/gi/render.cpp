@@ -67,6 +67,11 @@ class CanvasDraw : public DrawContext {
     return false;
   }
 
+ public:
+  // The entity about to be drawn is highlighted: everything it draws is
+  // dashed, eight pixels on, four off.
+  void setHighlighted(bool on) { highlighted_ = on; }
+
  private:
   static std::vector<Pt> flat(std::span<const AcGePoint3d> points) {
     std::vector<Pt> out;
@@ -78,11 +83,13 @@ class CanvasDraw : public DrawContext {
   Style style() const {
     Style s = resolved().style;
     if (dark_ && resolved().colorIndex == 7) s.color = Color::rgb(255, 255, 255);
+    if (highlighted_) s.dashes = {8.0 / canvas_.scale(), 4.0 / canvas_.scale()};
     return s;
   }
 
   Canvas& canvas_;
   bool dark_;
+  bool highlighted_ = false;
 };
 
 std::vector<AcDbObjectId> modelSpaceEntities(AcDbDatabase& db) {
@@ -158,7 +165,10 @@ std::string renderModelSpace(AcDbDatabase& db, const std::string& outPath, Forma
   }
   const bool dark = 0.299 * bg.r + 0.587 * bg.g + 0.114 * bg.b < 128.0;
   CanvasDraw draw(&db, canvas, dark);
-  forEachEntity(ids, [&](const AcDbEntity& e) { draw.draw(&e); });
+  forEachEntity(ids, [&](const AcDbEntity& e) {
+    draw.setHighlighted(e.isHighlighted());
+    draw.draw(&e);
+  });
   return canvas.finish().error;
 }
 

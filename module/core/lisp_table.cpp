@@ -9,6 +9,7 @@
 #include "core/layer_utils.h"
 #include "core/lisp_framework.h"
 #include "db/project_connection.h"
+#include "oneline/oneline_lisp.h"
 #include "photometrics/contour_lisp.h"
 #include "photometrics/pbp_lisp.h"
 #include "photometrics/reflection_lisp.h"
@@ -99,12 +100,12 @@ const Entry kFirstTable[] = {
 
 // Codes 65 to 163: the one-line diagram.
 const Entry kSecondTable[] = {
-    {"qs_elec-oneLineDiagram-insertBlock", Guard::D, notAvailableYet},  // 65
-    {"qs_elec-oneLineDiagram-insertPanel", Guard::D, notAvailableYet},  // 66
-    {"qs_elec-oneLineDiagram-drawBus", Guard::D, notAvailableYet},  // 67
+    {"qs_elec-oneLineDiagram-insertBlock", Guard::D, oneLineInsertBlock},  // 65
+    {"qs_elec-oneLineDiagram-insertPanel", Guard::D, oneLineInsertPanel},  // 66
+    {"qs_elec-oneLineDiagram-drawBus", Guard::D, oneLineDrawBus},  // 67
     {"qs_elec-oneLineDiagram-drawVerticalMainBreaker", Guard::D, notAvailableYet},  // 68
     {"qs_elec-oneLineDiagram-setBusBlocks", Guard::D, notAvailableYet},  // 69
-    {"qs_elec-oneLineDiagram-setReference", Guard::D, notAvailableYet},  // 70
+    {"qs_elec-oneLineDiagram-setReference", Guard::D, oneLineSetReference},  // 70
     {"qs_elec-oneLineDiagram-setLabelIxes", Guard::D, notAvailableYet},  // 71
     {"qs_elec-oneLineDiagram-getLabelList", Guard::D, notAvailableYet},  // 72
     {"qs_elec-oneLineDiagram-getLabelStrings", Guard::D, notAvailableYet},  // 73
@@ -123,7 +124,7 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-removeWirePoint", Guard::D, notAvailableYet},  // 86
     {"qs_elec-oneLineDiagram-insertWireBreak", Guard::D, notAvailableYet},  // 87
     {"qs_elec-oneLineDiagram-removeWireBreak", Guard::D, notAvailableYet},  // 88
-    {"qs_elec-oneLineDiagram-setBlockScale", Guard::D, notAvailableYet},  // 89
+    {"qs_elec-oneLineDiagram-setBlockScale", Guard::D, oneLineSetBlockScale},  // 89
     {"qs_elec-oneLineDiagram-setConnectionStartPoint", Guard::D, notAvailableYet},  // 90
     {"qs_elec-oneLineDiagram-setConnectionEndPoint", Guard::D, notAvailableYet},  // 91
     {"qs_elec-oneLineDiagram-setFeederPoints", Guard::D, notAvailableYet},  // 92
@@ -133,21 +134,21 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-highlightFeeder", Guard::D, notAvailableYet},  // 96
     {"qs_elec-oneLineDiagram-disableLabel", Guard::D, notAvailableYet},  // 97
     {"qs_elec-oneLineDiagram-restoreAllLabels", Guard::D, notAvailableYet},  // 98
-    {"qs_elec-oneLineDiagram-highlightDevice", Guard::D, notAvailableYet},  // 99
+    {"qs_elec-oneLineDiagram-highlightDevice", Guard::D, oneLineHighlightDevice},  // 99
     {"qs_elec-oneLineDiagram-getTopLugsInsertionPoint", Guard::D, notAvailableYet},  // 100
-    {"qs_elec-oneLineDiagram-getPanelPoints", Guard::D, notAvailableYet},  // 101
-    {"qs_elec-oneLineDiagram-getBusPoints", Guard::D, notAvailableYet},  // 102
+    {"qs_elec-oneLineDiagram-getPanelPoints", Guard::D, oneLineGetPanelPoints},  // 101
+    {"qs_elec-oneLineDiagram-getBusPoints", Guard::D, oneLineGetBusPoints},  // 102
     {"qs_elec-oneLineDiagram-getVerticalBusLine", Guard::D, notAvailableYet},  // 103
     {"qs_elec-oneLineDiagram-getHorizontalBusLine", Guard::D, notAvailableYet},  // 104
-    {"qs_elec-oneLineDiagram-getDefaultInPoint", Guard::D, notAvailableYet},  // 105
-    {"qs_elec-oneLineDiagram-getDefaultOutPoint", Guard::D, notAvailableYet},  // 106
-    {"qs_elec-oneLineDiagram-getDefaultInDirection", Guard::D, notAvailableYet},  // 107
-    {"qs_elec-oneLineDiagram-getDefaultOutDirection", Guard::D, notAvailableYet},  // 108
+    {"qs_elec-oneLineDiagram-getDefaultInPoint", Guard::D, oneLineGetDefaultInPoint},  // 105
+    {"qs_elec-oneLineDiagram-getDefaultOutPoint", Guard::D, oneLineGetDefaultOutPoint},  // 106
+    {"qs_elec-oneLineDiagram-getDefaultInDirection", Guard::D, oneLineGetDefaultInDirection},  // 107
+    {"qs_elec-oneLineDiagram-getDefaultOutDirection", Guard::D, oneLineGetDefaultOutDirection},  // 108
     {"qs_elec-oneLineDiagram-setBusPoints", Guard::D, notAvailableYet},  // 109
     {"qs_elec-oneLineDiagram-createBus", Guard::D, notAvailableYet},  // 110
     {"qs_elec-oneLineDiagram-setUpConn", Guard::D, notAvailableYet},  // 111
     {"qs_elec-oneLineDiagram-setDownConn", Guard::D, notAvailableYet},  // 112
-    {"qs_elec-oneLineDiagram-includeBus", Guard::D, notAvailableYet},  // 113
+    {"qs_elec-oneLineDiagram-includeBus", Guard::D, oneLineIncludeBus},  // 113
     {"qs_elec-oneLineDiagram-resetConn", Guard::D, notAvailableYet},  // 114
     {"qs_elec-oneLineDiagram-addLabel", Guard::D, notAvailableYet},  // 115
     {"qs_elec-oneLineDiagram-groupLabel", Guard::D, notAvailableYet},  // 116
@@ -158,11 +159,11 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-setAlignment", Guard::D, notAvailableYet},  // 121
     {"qs_elec-oneLineDiagram-setAttachemnt", Guard::D, notAvailableYet},  // 122
     {"qs_elec-oneLineDiagram-getAttachemnt", Guard::D, notAvailableYet},  // 123
-    {"qs_elec-oneLineDiagram-getBlockName", Guard::D, notAvailableYet},  // 124
+    {"qs_elec-oneLineDiagram-getBlockName", Guard::D, oneLineGetBlockName},  // 124
     {"qs_elec-oneLineDiagram-doubleFeederWidth", Guard::D, notAvailableYet},  // 125
     {"qs_elec-oneLineDiagram-insertFeederLine", Guard::X, notAvailableYet},  // 126
     {"qs_elec-oneLineDiagram-insertFeederLine-withoutPanel", Guard::X, notAvailableYet},  // 127
-    {"qs_elec-oneLineDiagram-extents", Guard::D, notAvailableYet},  // 128
+    {"qs_elec-oneLineDiagram-extents", Guard::D, oneLineExtents},  // 128
     {"qs_elec-oneLineDiagram-getUpstreamFeeders", Guard::D, notAvailableYet},  // 129
     {"qs_elec-oneLineDiagram-getDownstreamFeeders", Guard::D, notAvailableYet},  // 130
     {"qs_elec-oneLineDiagram-feeder-setTextInLine", Guard::D, notAvailableYet},  // 131
@@ -173,9 +174,9 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-getIndexes", Guard::D, notAvailableYet},  // 136
     {"qs_elec-oneLineDiagram-insertFeederBlock", Guard::D, notAvailableYet},  // 137
     {"qs_elec-oneLineDiagram-removeFeederBlock", Guard::D, notAvailableYet},  // 138
-    {"qs_elec-oneLineDiagram-panel-insertMeter", Guard::D, notAvailableYet},  // 139
-    {"qs_elec-oneLineDiagram-panel-removeMeter", Guard::D, notAvailableYet},  // 140
-    {"qs_elec-oneLineDiagram-panel-getMeterBlock", Guard::D, notAvailableYet},  // 141
+    {"qs_elec-oneLineDiagram-panel-insertMeter", Guard::D, oneLinePanelInsertMeter},  // 139
+    {"qs_elec-oneLineDiagram-panel-removeMeter", Guard::D, oneLinePanelRemoveMeter},  // 140
+    {"qs_elec-oneLineDiagram-panel-getMeterBlock", Guard::D, oneLinePanelGetMeterBlock},  // 141
     {"qs_elec-oneLineDiagram-panel-getMeterInfo", Guard::D, notAvailableYet},  // 142
     {"qs_elec-oneLineDiagram-panel-setMeterLayer", Guard::D, notAvailableYet},  // 143
     {"qs_elec-oneLineDiagram-panel-setPoints", Guard::D, notAvailableYet},  // 144
@@ -194,8 +195,8 @@ const Entry kSecondTable[] = {
     {"AddPanelBump", Guard::D, notAvailableYet},  // 157
     {"DoPanelBumpJig", Guard::D, notAvailableYet},  // 158
     {"RemovePanelBump", Guard::D, notAvailableYet},  // 159
-    {"qs_elec-oneLineDiagram-getPanelBumpPoints", Guard::D, notAvailableYet},  // 160
-    {"qs_elec-oneLineDiagram-setPanelBumpPoints", Guard::D, notAvailableYet},  // 161
+    {"qs_elec-oneLineDiagram-getPanelBumpPoints", Guard::D, oneLineGetPanelBumpPoints},  // 160
+    {"qs_elec-oneLineDiagram-setPanelBumpPoints", Guard::D, oneLineSetPanelBumpPoints},  // 161
     {"DoVerticalBusJig", Guard::D, notAvailableYet},  // 162
     {"qs_elec-oneLineDiagram-explode", Guard::N, notAvailableYet},  // 163
 };

@@ -115,6 +115,31 @@ TEST_F(CommandRun, UnknownNamesAndEcho) {
   EXPECT_TRUE(CommandRegistry::instance().promptsShown());
 }
 
+TEST_F(CommandRun, SelectionHighlightsWhatItHoldsUntilTheCommandEnds) {
+  const AcDbObjectId tag = idOf("e");
+  const auto highlighted = [&] {
+    AcDbEntity* ent = nullptr;
+    EXPECT_EQ(acdbOpenAcDbEntity(ent, tag, AcDb::kForRead), Acad::eOk);
+    const bool on = ent->isHighlighted();
+    ent->close();
+    return on;
+  };
+  std::vector<bool> seen;
+  CommandRegistry::instance().add("OUTER", [&] {
+    ads_name ss;
+    if (acedSSGet(nullptr, nullptr, nullptr, nullptr, ss) != RTNORM) return CommandStatus::Cancelled;
+    seen.push_back(highlighted());
+    acedSSFree(ss);
+    return CommandStatus::Done;
+  });
+  run("(command \"OUTER\" e \"\")");
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  EXPECT_FALSE(highlighted());
+  // Picked and removed again: not held, not highlighted.
+  run("(command \"OUTER\" e \"R\" e \"A\" \"\")");
+  EXPECT_FALSE(highlighted());
+}
+
 TEST_F(CommandRun, UndoStepsBackPerDrawing) {
   const AcDbObjectId tag = idOf("e");
   const std::string original = record(tag);

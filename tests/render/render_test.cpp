@@ -112,6 +112,35 @@ TEST_F(RenderTest, PngShowsVisibleLayersOnlyFittedToThem) {
   EXPECT_EQ(img.at(2, 2), white);
 }
 
+// A highlighted entity is drawn dashed: gaps open along its line.
+TEST_F(RenderTest, HighlightedEntitiesShowDashed) {
+  buildSample();
+  const auto redPixels = [&](const char* name) {
+    const fs::path png = dir_ / name;
+    EXPECT_EQ(renderModelSpace(db_, png.string(), options_), "");
+    PngImage img(png);
+    int n = 0;
+    for (double x = 5; x < 95; x += 0.25) n += img.at(device({x, 0})) == indexColor(1);
+    return n;
+  };
+  const int solid = redPixels("solid.png");
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, db_.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  const AcDbObjectId first = space->entityIds().front();
+  space->close();
+  AcDbEntity* line = nullptr;
+  ASSERT_EQ(acdbOpenAcDbEntity(line, first, AcDb::kForRead), Acad::eOk);
+  line->highlight();
+  line->close();
+  const int dashed = redPixels("dashed.png");
+  EXPECT_GT(dashed, solid / 4);
+  EXPECT_LT(dashed, solid * 9 / 10);
+  ASSERT_EQ(acdbOpenAcDbEntity(line, first, AcDb::kForRead), Acad::eOk);
+  line->unhighlight();
+  line->close();
+  EXPECT_EQ(redPixels("again.png"), solid);
+}
+
 TEST_F(RenderTest, WritesEachFormat) {
   buildSample();
   struct Case {
