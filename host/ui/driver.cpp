@@ -94,6 +94,15 @@ DialogAction DialogAction::doubleClickRow(ControlRef grid, int row) {
   return a;
 }
 
+DialogAction DialogAction::selectCell(ControlRef grid, std::string field, int row) {
+  DialogAction a;
+  a.kind = Kind::SelectCell;
+  a.control = std::move(grid);
+  a.field = std::move(field);
+  a.row = row;
+  return a;
+}
+
 DialogAction DialogAction::answer(std::string button) {
   DialogAction a;
   a.kind = Kind::Answer;
@@ -133,6 +142,7 @@ std::string DialogAction::describe() const {
     case Kind::Cell: return "cell " + c + " " + field + " row " + std::to_string(row) + " " + quoted(text);
     case Kind::PressCell: return "press cell " + c + " " + field + " row " + std::to_string(row);
     case Kind::DoubleClickRow: return "double-click " + c + " row " + std::to_string(row);
+    case Kind::SelectCell: return "select " + c + " " + (field.empty() ? "" : field + " ") + "row " + std::to_string(row);
     case Kind::Answer: return "next message box: " + text;
     case Kind::File: return "next file dialog: " + text;
     case Kind::Color: return "next colour dialog: " + text;
@@ -202,6 +212,7 @@ std::string HeadlessDriver::apply(Dialog& d, const DialogAction& a) {
     case K::Cell: return d.inputCell(a.control, a.field, a.row, a.text);
     case K::PressCell: return d.inputPressCell(a.control, a.field, a.row);
     case K::DoubleClickRow: return d.inputDoubleClickRow(a.control, a.row);
+    case K::SelectCell: return d.inputSelectCell(a.control, a.field, a.row);
     case K::Answer: messageAnswers_.fromDialog.push_back(a.text); return {};
     case K::File: fileAnswers_.fromDialog.push_back(a.text); return {};
     case K::Color: colorAnswers_.fromDialog.push_back(a.text); return {};

@@ -82,6 +82,7 @@ struct DialogAction {
     Cell,            // type text into a grid cell
     PressCell,       // press a grid cell's button
     DoubleClickRow,  // double-click a tree row of a grid
+    SelectCell,      // put the grid's cursor on a cell (or a row: empty field)
     Answer,          // answer the next message box: OK, Cancel, Yes, No, Retry
     File,            // the next file dialog's answer: a path, or Cancel
     Color,           // the next colour dialog's answer: 1-255, BYLAYER, BYBLOCK, or Cancel
@@ -104,6 +105,7 @@ struct DialogAction {
   static DialogAction setCell(ControlRef grid, std::string field, int row, std::string text);
   static DialogAction pressCell(ControlRef grid, std::string field, int row);
   static DialogAction doubleClickRow(ControlRef grid, int row);
+  static DialogAction selectCell(ControlRef grid, std::string field, int row);
   static DialogAction answer(std::string button);
   static DialogAction pickFile(std::string path);
   static DialogAction pickColor(std::string color);
