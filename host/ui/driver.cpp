@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "ed/host_app.h"
+#include "ui/dialog_picture.h"
 
 namespace qs::ui {
 
@@ -103,6 +104,13 @@ DialogAction DialogAction::selectCell(ControlRef grid, std::string field, int ro
   return a;
 }
 
+DialogAction DialogAction::picture(std::string path) {
+  DialogAction a;
+  a.kind = Kind::Picture;
+  a.text = std::move(path);
+  return a;
+}
+
 DialogAction DialogAction::answer(std::string button) {
   DialogAction a;
   a.kind = Kind::Answer;
@@ -143,6 +151,7 @@ std::string DialogAction::describe() const {
     case Kind::PressCell: return "press cell " + c + " " + field + " row " + std::to_string(row);
     case Kind::DoubleClickRow: return "double-click " + c + " row " + std::to_string(row);
     case Kind::SelectCell: return "select " + c + " " + (field.empty() ? "" : field + " ") + "row " + std::to_string(row);
+    case Kind::Picture: return "picture " + quoted(text);
     case Kind::Answer: return "next message box: " + text;
     case Kind::File: return "next file dialog: " + text;
     case Kind::Color: return "next colour dialog: " + text;
@@ -213,6 +222,7 @@ std::string HeadlessDriver::apply(Dialog& d, const DialogAction& a) {
     case K::PressCell: return d.inputPressCell(a.control, a.field, a.row);
     case K::DoubleClickRow: return d.inputDoubleClickRow(a.control, a.row);
     case K::SelectCell: return d.inputSelectCell(a.control, a.field, a.row);
+    case K::Picture: return drawDialog(d, a.text);
     case K::Answer: messageAnswers_.fromDialog.push_back(a.text); return {};
     case K::File: fileAnswers_.fromDialog.push_back(a.text); return {};
     case K::Color: colorAnswers_.fromDialog.push_back(a.text); return {};
@@ -233,7 +243,12 @@ void HeadlessDriver::runModal(Dialog& d) {
     auto it = actions_.find(d.name());
     if (it == actions_.end() || it->second.empty()) {
       host.print("\n" + tag + "no scripted actions left: the dialog is cancelled");
+      // A dialog that asks whether to save before closing is told No: a
+      // script that ran out must not store what it left half done.
+      messageAnswers_.fromDialog.push_front("No");
+      const size_t waiting = messageAnswers_.fromDialog.size();
       d.inputPress(IDCANCEL);
+      if (messageAnswers_.fromDialog.size() == waiting) messageAnswers_.fromDialog.pop_front();
       if (!d.hasEnded()) d.endDialog(IDCANCEL);
       return;
     }

@@ -87,6 +87,7 @@ struct DialogAction {
     File,            // the next file dialog's answer: a path, or Cancel
     Color,           // the next colour dialog's answer: 1-255, BYLAYER, BYBLOCK, or Cancel
     Move,            // move or resize the dialog window
+    Picture,         // draw the dialog as it is now to a PNG or SVG file (text)
   };
   Kind kind = Kind::Press;
   ControlRef control;  // the control, or the grid
@@ -110,6 +111,7 @@ struct DialogAction {
   static DialogAction pickFile(std::string path);
   static DialogAction pickColor(std::string color);
   static DialogAction move(Geometry g);
+  static DialogAction picture(std::string path);
 
   // As the transcript shows it: set name "Panel A".
   std::string describe() const;

@@ -247,6 +247,7 @@ bool Grid::commit(int row, const std::string& field, const std::string& text) {
 bool Grid::edit(int row, const std::string& field, const std::string& input) {
   Cell* c = cell(row, field);
   if (c == nullptr || isCellReadOnly(row, field)) return false;
+  if (row != currentRow_ && onRowChange && !onRowChange(currentRow_, row)) return true;
   setCurrent(row, field);
   if (onBeginEdit && !onBeginEdit(CellEdit{row, field, c->text, input})) return false;
   CellKind kind = cellKind(row, field);
@@ -344,6 +345,10 @@ bool Grid::doubleClickTreeRow(int row) {
   return true;
 }
 
-bool Grid::selectCell(const std::string& field, int row) { return setCurrent(row, field); }
+bool Grid::selectCell(const std::string& field, int row) {
+  if (!validRow(row) || (!field.empty() && columnIndex(field) < 0)) return false;
+  if (row != currentRow_ && onRowChange && !onRowChange(currentRow_, row)) return true;
+  return setCurrent(row, field);
+}
 
 }  // namespace qs::ui

@@ -153,6 +153,10 @@ class Grid : public CellHost {
   // --- hooks -------------------------------------------------------------------------
   std::function<bool(const CellEdit&)> onBeginEdit;
   std::function<bool(const CellEdit&)> onEndEdit;
+  // The user moves the cursor to another row (by selecting a cell or by
+  // starting an edit in another row); false keeps the cursor where it was
+  // and drops the edit. The hook shows its own message.
+  std::function<bool(int from, int to)> onRowChange;
   // After an edit was accepted (the new text is in the cell).
   std::function<void(const CellEdit&)> onChanged;
   // The caption of the grid's own messages (a number cell given text).
