@@ -161,7 +161,7 @@ CDwgBlockCustomization::CDwgBlockCustomization(const BlockTableMember& member, q
       const int r = grid_.currentRow();
       if (r < 0 || grid_.text(r, member_.key) == "-1") return;
       DisabledScope disabled(*this);
-      invokeCompanion(function, acutBuildList(RTLONG, std::stoi(grid_.text(r, member_.key)), RTNONE));
+      invokeCompanion(function, acutBuildList(RTLONG, std::stoi(grid_.text(r, member_.key)), 0));
     };
     addButton(kCopyScheduleId, "copySchedule", "Copy Schedule",
               [copy] { copy("customization-panSchBlock-copySchedule"); });
@@ -253,7 +253,7 @@ void CDwgBlockCustomization::deleteRow() {
   }
   const std::int32_t ix = std::stoi(ixText);
   // (index "type" "elec" ((deleted replacement) ...))
-  resbuf* args = acutBuildList(RTLONG, ix, RTSTR, member_.typeCode, RTSTR, "elec", RTLB, RTNONE);
+  resbuf* args = acutBuildList(RTLONG, ix, RTSTR, member_.typeCode, RTSTR, "elec", RTLB, 0);
   resbuf* tail = args;
   while (tail->rbnext != nullptr) tail = tail->rbnext;
   auto append = [&](resbuf* rb) {

@@ -34,7 +34,7 @@ void refuse(const std::string& text) {
 
 // Asks the companion layer about a stored row: true only for a T answer.
 bool companionSaysYes(const char* function, std::int32_t index) {
-  return invokeCompanion(function, acutBuildList(RTLONG, index, RTNONE),
+  return invokeCompanion(function, acutBuildList(RTLONG, index, 0),
                          [](const resbuf*& c) { return c != nullptr && c->restype == RTT; });
 }
 
@@ -171,7 +171,7 @@ void CWireSizingCustomization::setupGrids() {
     if (lastCheckedRefused(breakers_, e)) return false;
     if (e.field == "bIncludeConduit") {
       const std::string ix = breakers_.text(e.row, kIndex);
-      if (ix != "-1") invokeCompanion("getNextIncludeConduit", acutBuildList(RTLONG, std::stoi(ix), RTNONE));
+      if (ix != "-1") invokeCompanion("getNextIncludeConduit", acutBuildList(RTLONG, std::stoi(ix), 0));
     }
     return true;
   };
@@ -535,7 +535,7 @@ bool CWireSizingCustomization::save() {
     run("delete from tblWireSizingOption where ixWireSizingOption = " + std::to_string(id));
   }
   for (Id id : deletedWires_) {
-    invokeCompanion("wireSize-deleteIDs", acutBuildList(RTLONG, static_cast<std::int32_t>(id), RTNONE));
+    invokeCompanion("wireSize-deleteIDs", acutBuildList(RTLONG, static_cast<std::int32_t>(id), 0));
     run("delete from tblWireSize where ixWireSize = " + std::to_string(id));
   }
   for (Id id : deletedConduits_) {

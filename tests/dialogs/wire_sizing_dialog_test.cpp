@@ -64,7 +64,7 @@ TEST_F(WireSizingTest, SeedSizesBreakersByTheCodeTables) {
 }
 
 TEST_F(WireSizingTest, NewOptionCopiesTheStandardsOfTheOneShownAndIsSavedOnOk) {
-  driver().queueActions(kNew, {DialogAction::press("OK"), DialogAction::answer("OK"),
+  driver().queueActions(kNew, {DialogAction::answer("OK"), DialogAction::press("OK"),
                                DialogAction::setText("name", "copper thhn 75c"), DialogAction::press("OK"),
                                DialogAction::setText("name", "Owner's spec"), DialogAction::press("OK")});
   auto d = run({DialogAction::press("newOption"),
@@ -122,11 +122,12 @@ TEST_F(WireSizingTest, RefusalsLeaveTheGridsAsTheyWere) {
        {"Copper THHN 75C is the current sizing option and cannot be deleted.",
         "That wire size description already exists.", "Wire size is currently in use and cannot be deleted.",
         "The last conduit size cannot be deleted.",
-        "There is a problem with the conduit table.\nPlease check at least one box in the highlighted columns."}) {
+        "There is a problem with the conduit table. Please check at least one box in the highlighted columns."}) {
     EXPECT_TRUE(said(std::string("[Quillon Electrical] ") + message)) << message << "\n" << output;
   }
-  EXPECT_EQ(rows("SELECT ixWireSize FROM tblWireSize WHERE ixWireSize IN (1, 3, 19, 20)"),
-            (std::vector<std::string>{"1", "3", "19"}))
+  EXPECT_EQ(rows("SELECT sDescription FROM tblWireSize WHERE sDescription IN ('#14', '#10', '600 kcmil', '750 kcmil',"
+                 " '#14 XHHW') ORDER BY dArea"),
+            (std::vector<std::string>{"#14 XHHW", "#14", "#10", "600 kcmil"}))
       << "only 750 kcmil went";
   EXPECT_EQ(eval(doc, "*released*"), "20");
   EXPECT_EQ(one("SELECT sDescription FROM tblWireSize WHERE ixWireSize = 3"), "#10");
@@ -151,7 +152,7 @@ TEST_F(WireSizingTest, LastOptionAndLastBoxOfAColumnStay) {
   // No standard feeder at all: saving is refused with the breaker message.
   execute("UPDATE tblWireSizingStandard SET bStandardFeeder = 0");
   auto d = run({DialogAction::press("OK"), DialogAction::press("Cancel")}, ui::IDCANCEL);
-  EXPECT_TRUE(said("There is a problem with the breaker table.\nPlease check at least one box in the highlighted columns."));
+  EXPECT_TRUE(said("There is a problem with the breaker table. Please check at least one box in the highlighted columns."));
   EXPECT_TRUE(d->breakers().isColumnHighlighted("bStandardFeeder"));
   EXPECT_FALSE(d->breakers().isColumnHighlighted("bStandardBranch"));
 }
@@ -160,7 +161,7 @@ TEST_F(WireSizingTest, CancelChangesNothingAndTheFunctionAnswersWhetherDataChang
   const auto before = snapshot();
   run({DialogAction::setCell("wires", "dArea", 1, "0.02"), DialogAction::setCell("wires", "dArea", 2, "lots"),
        DialogAction::setCell("breakers", "iAmps", 0, "fifteen"), DialogAction::press("newBreaker"),
-       DialogAction::press("Cancel"), DialogAction::answer("No")},
+       DialogAction::answer("No"), DialogAction::press("Cancel")},
       ui::IDCANCEL);
   EXPECT_TRUE(said("Do you want to save your changes?"));
   EXPECT_TRUE(said("[Quillon Electrical] Please enter a number."));
@@ -172,7 +173,7 @@ TEST_F(WireSizingTest, CancelChangesNothingAndTheFunctionAnswersWhetherDataChang
   driver().queueActions(kDialog, {DialogAction::press("OK")});
   EXPECT_EQ(call(customizeWireSizing, "\"\""), "nil") << "nothing changed";
   driver().queueActions(kDialog, {DialogAction::setCell("wires", "sScheduleDescription", 1, "12"),
-                                  DialogAction::press("Cancel"), DialogAction::answer("Yes")});
+                                  DialogAction::answer("Yes"), DialogAction::press("Cancel")});
   EXPECT_EQ(call(customizeWireSizing, "\"\""), "T");
   EXPECT_EQ(one("SELECT sScheduleDescription FROM tblWireSize WHERE ixWireSize = 2"), "12");
 
