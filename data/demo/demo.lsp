@@ -81,6 +81,12 @@
                                                       *demo-lights*))
                             24.0 30.0))
 
+;;; The open office's results on the plan: the value at every grid point,
+;;; isolines at round levels and a statistics table below the room; and the
+;;; points as CSV for a spreadsheet.
+(setq *demo-results* (photometry-drawResults *demo-lighting* "101" nil 1 nil))
+(photometry-writeCSV *demo-lighting* (strcat *demo-out* "open-office.csv"))
+
 ;;; Raceways at ceiling height (inches): a conduit run along the south wall
 ;;; with its hangers, a riser up to the floor above at its east end, a drop to
 ;;; a wall box at its west end, and a cable tray along the partition.
@@ -149,6 +155,10 @@
                 ", minimum " (rtos (cdr (assoc "MINIMUM" *demo-lighting*)) 2 1)
                 ", uniformity (avg/min) " (rtos (cdr (assoc "UNIFORMITY" *demo-lighting*)) 2 2)
                 " over " (itoa (length (cdr (assoc "POINTS" *demo-lighting*)))) " points")
+        (strcat "open office results drawn: " (itoa (cdr (assoc "ENTITIES" *demo-results*)))
+                " entities; isolines at " (vl-string-right-trim ", " (apply 'strcat (mapcar '(lambda (l) (strcat (rtos l 2 0) ", ")) (cdr (assoc "LEVELS" *demo-results*)))))
+                " fc; max/min " (rtos (cdr (assoc "MAX/MIN" *demo-results*)) 2 2)
+                "; points in " *demo-out* "open-office.csv")
         (strcat "light fixtures: " (itoa (length *demo-lights*))
                 ", in a room: " (itoa (length (vl-remove nil (mapcar '(lambda (e) (device-room "LIGHT" e))
                                                                        *demo-lights*)))))

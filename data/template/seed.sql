@@ -430,6 +430,7 @@ INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTOACCURACY', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTOACCURACYSCH', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('REFLECTION', 0, 'No reflection');
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTO_BASEUNIT', 0, 'INCH');
+INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTO_ILLUMINATION_UNIT', 0, 'FOOT-CANDLE');
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTO-LARGE-CALC-WARNING', 0, 'NO');
 INSERT INTO tblGlobal (sKey, bNumeric, dNumber) VALUES ('PI-SPACING', -1, 10.0);
 INSERT INTO tblGlobal (sKey, bNumeric, dNumber) VALUES ('PI-VERT-SPACING', -1, 10.0);
@@ -439,6 +440,7 @@ INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTOACCURACY-E', 0, NULL
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTOACCURACYSCH-E', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('REFLECTION-E', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTO_BASEUNIT-E', 0, 'INCH');
+INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTO_ILLUMINATION_UNIT-E', 0, 'FOOT-CANDLE');
 INSERT INTO tblGlobal (sKey, bNumeric, sText) VALUES ('PHOTO-LARGE-CALC-WARNING-E', 0, NULL);
 INSERT INTO tblGlobal (sKey, bNumeric, dNumber) VALUES ('PI-SPACING-E', -1, 0.0);
 INSERT INTO tblGlobal (sKey, bNumeric, dNumber) VALUES ('PI-VERT-SPACING-E', -1, 0.0);

@@ -12,6 +12,7 @@
 #include "dialogs/block_table_dialog.h"
 #include "dialogs/options_dialog.h"
 #include "dialogs/wire_sizing_dialog.h"
+#include "photometrics/contour_lisp.h"
 #include "photometrics/pbp_lisp.h"
 #include "raceways/raceway_lisp.h"
 #include "rooms/ltg_group_lisp.h"
@@ -82,9 +83,9 @@ const Entry kFirstTable[] = {
     {"qs_elec-room-updateIndex", Guard::N, roomUpdateIndex},  // 48
     {"qs_elec-doPointbyPointCalcs", Guard::D, doPointbyPointCalcs},  // 49
     {"qs_elec-doReflectionCalcs", Guard::D, notAvailableYet},  // 50
-    {"qs_elec-doPrintPointList", Guard::D, notAvailableYet},  // 51
-    {"qs_elec-doPrintPointLegendList", Guard::D, notAvailableYet},  // 52
-    {"qs_elec-doDrawContour", Guard::D, notAvailableYet},  // 53
+    {"qs_elec-doPrintPointList", Guard::D, doPrintPointList},  // 51
+    {"qs_elec-doPrintPointLegendList", Guard::D, doPrintPointLegendList},  // 52
+    {"qs_elec-doDrawContour", Guard::D, doDrawContour},  // 53
     {"qs_elec-doProjectExplorer", Guard::D, notAvailableYet},  // 54
     {"qs_elec-insertConduit", Guard::N, insertConduit},  // 55
     {"qs_elec-insertCableTray", Guard::N, insertCableTray},  // 56
