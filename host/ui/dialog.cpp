@@ -328,6 +328,22 @@ std::string Dialog::inputPressCell(const ControlRef& grid, const std::string& fi
   return {};
 }
 
+std::string Dialog::inputSelectCell(const ControlRef& grid, const std::string& field, int row) {
+  std::string why;
+  Control* c = find(grid, why);
+  if (c == nullptr) return why;
+  if (c->kind != ControlKind::Grid) return grid.describe() + " is a " + kindName(c->kind) + ", not a grid";
+  if (!c->cells->selectCell(field, row)) {
+    return grid.describe() + " has no cell " + field + " in row " + std::to_string(row);
+  }
+  return {};
+}
+
+void Dialog::place(int id, int x, int y, int width, int height) {
+  Control& c = known(id);
+  c.place = {x, y, width, height};
+}
+
 std::string Dialog::inputDoubleClickRow(const ControlRef& grid, int row) {
   std::string why;
   Control* c = find(grid, why);

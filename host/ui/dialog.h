@@ -35,6 +35,8 @@ class CellHost {
   virtual bool setCellText(const std::string& field, int row, const std::string& text) = 0;
   virtual bool pressCellButton(const std::string& field, int row) = 0;
   virtual bool doubleClickTreeRow(int row) = 0;
+  // Puts the cursor on a cell (row and field) or a row (empty field).
+  virtual bool selectCell(const std::string& /*field*/, int /*row*/) { return false; }
 };
 
 enum class ControlKind { Text, Check, Combo, Button, List, Grid };
@@ -53,6 +55,11 @@ struct Control {
   bool editable = false;           // a combo box whose text can be typed
   bool enabled = true;
   CellHost* cells = nullptr;       // grid
+  // Where the control sits, in dialog units (x, y, width, height), for
+  // drawing the dialog; a control without one is not drawn.
+  struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+  } place;
   // Runs after the user changed the control (text typed, item chosen, box
   // ticked, grid cell edited) or pressed it (button). Cell buttons and tree
   // rows are the grid's own business.
@@ -122,6 +129,16 @@ class Dialog {
     bool previous_;
   };
 
+  // The dialog's client area in dialog units, for drawing it.
+  void setLayoutSize(int width, int height) {
+    layoutWidth_ = width;
+    layoutHeight_ = height;
+  }
+  int layoutWidth() const { return layoutWidth_; }
+  int layoutHeight() const { return layoutHeight_; }
+  // Places a control (dialog units); throws std::logic_error for an unknown id.
+  void place(int id, int x, int y, int width, int height);
+
   const Geometry& geometry() const { return geometry_; }
   void setGeometry(const Geometry& g) { geometry_ = g; }
 
@@ -158,6 +175,7 @@ class Dialog {
   std::string inputCell(const ControlRef& grid, const std::string& field, int row, const std::string& text);
   std::string inputPressCell(const ControlRef& grid, const std::string& field, int row);
   std::string inputDoubleClickRow(const ControlRef& grid, int row);
+  std::string inputSelectCell(const ControlRef& grid, const std::string& field, int row);
   // The user moved or resized the window.
   void inputMove(const Geometry& g) { geometry_ = g; }
 
@@ -188,6 +206,8 @@ class Dialog {
   bool ended_ = false;
   bool windowEnabled_ = true;
   int result_ = IDCANCEL;
+  int layoutWidth_ = 0;
+  int layoutHeight_ = 0;
 };
 
 // The settings section a dialog's geometry is remembered in.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "ed/host_app.h"
+#include "ui/dialog_picture.h"
 
 namespace qs::ui {
 
@@ -94,6 +95,22 @@ DialogAction DialogAction::doubleClickRow(ControlRef grid, int row) {
   return a;
 }
 
+DialogAction DialogAction::selectCell(ControlRef grid, std::string field, int row) {
+  DialogAction a;
+  a.kind = Kind::SelectCell;
+  a.control = std::move(grid);
+  a.field = std::move(field);
+  a.row = row;
+  return a;
+}
+
+DialogAction DialogAction::picture(std::string path) {
+  DialogAction a;
+  a.kind = Kind::Picture;
+  a.text = std::move(path);
+  return a;
+}
+
 DialogAction DialogAction::answer(std::string button) {
   DialogAction a;
   a.kind = Kind::Answer;
@@ -133,6 +150,8 @@ std::string DialogAction::describe() const {
     case Kind::Cell: return "cell " + c + " " + field + " row " + std::to_string(row) + " " + quoted(text);
     case Kind::PressCell: return "press cell " + c + " " + field + " row " + std::to_string(row);
     case Kind::DoubleClickRow: return "double-click " + c + " row " + std::to_string(row);
+    case Kind::SelectCell: return "select " + c + " " + (field.empty() ? "" : field + " ") + "row " + std::to_string(row);
+    case Kind::Picture: return "picture " + quoted(text);
     case Kind::Answer: return "next message box: " + text;
     case Kind::File: return "next file dialog: " + text;
     case Kind::Color: return "next colour dialog: " + text;
@@ -202,6 +221,8 @@ std::string HeadlessDriver::apply(Dialog& d, const DialogAction& a) {
     case K::Cell: return d.inputCell(a.control, a.field, a.row, a.text);
     case K::PressCell: return d.inputPressCell(a.control, a.field, a.row);
     case K::DoubleClickRow: return d.inputDoubleClickRow(a.control, a.row);
+    case K::SelectCell: return d.inputSelectCell(a.control, a.field, a.row);
+    case K::Picture: return drawDialog(d, a.text);
     case K::Answer: messageAnswers_.fromDialog.push_back(a.text); return {};
     case K::File: fileAnswers_.fromDialog.push_back(a.text); return {};
     case K::Color: colorAnswers_.fromDialog.push_back(a.text); return {};
@@ -222,7 +243,12 @@ void HeadlessDriver::runModal(Dialog& d) {
     auto it = actions_.find(d.name());
     if (it == actions_.end() || it->second.empty()) {
       host.print("\n" + tag + "no scripted actions left: the dialog is cancelled");
+      // A dialog that asks whether to save before closing is told No: a
+      // script that ran out must not store what it left half done.
+      messageAnswers_.fromDialog.push_front("No");
+      const size_t waiting = messageAnswers_.fromDialog.size();
       d.inputPress(IDCANCEL);
+      if (messageAnswers_.fromDialog.size() == waiting) messageAnswers_.fromDialog.pop_front();
       if (!d.hasEnded()) d.endDialog(IDCANCEL);
       return;
     }

@@ -82,10 +82,12 @@ struct DialogAction {
     Cell,            // type text into a grid cell
     PressCell,       // press a grid cell's button
     DoubleClickRow,  // double-click a tree row of a grid
+    SelectCell,      // put the grid's cursor on a cell (or a row: empty field)
     Answer,          // answer the next message box: OK, Cancel, Yes, No, Retry
     File,            // the next file dialog's answer: a path, or Cancel
     Color,           // the next colour dialog's answer: 1-255, BYLAYER, BYBLOCK, or Cancel
     Move,            // move or resize the dialog window
+    Picture,         // draw the dialog as it is now to a PNG or SVG file (text)
   };
   Kind kind = Kind::Press;
   ControlRef control;  // the control, or the grid
@@ -104,10 +106,12 @@ struct DialogAction {
   static DialogAction setCell(ControlRef grid, std::string field, int row, std::string text);
   static DialogAction pressCell(ControlRef grid, std::string field, int row);
   static DialogAction doubleClickRow(ControlRef grid, int row);
+  static DialogAction selectCell(ControlRef grid, std::string field, int row);
   static DialogAction answer(std::string button);
   static DialogAction pickFile(std::string path);
   static DialogAction pickColor(std::string color);
   static DialogAction move(Geometry g);
+  static DialogAction picture(std::string path);
 
   // As the transcript shows it: set name "Panel A".
   std::string describe() const;

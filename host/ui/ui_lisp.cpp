@@ -77,6 +77,15 @@ ui::DialogAction parseAction(const Value& form) {
     need(3, "(\"press-cell\" grid \"field\" row)");
     return DialogAction::pressCell(ctl(1), str(2), num(3));
   }
+  if (verb == "select") {
+    if (parts.size() == 3) return DialogAction::selectCell(ctl(1), "", num(2));
+    need(3, "(\"select\" grid row) or (\"select\" grid \"field\" row)");
+    return DialogAction::selectCell(ctl(1), str(2), num(3));
+  }
+  if (verb == "picture") {
+    need(1, "(\"picture\" \"file.png\")");
+    return DialogAction::picture(str(1));
+  }
   if (verb == "double-click") {
     need(2, "(\"double-click\" grid row)");
     return DialogAction::doubleClickRow(ctl(1), num(2));

@@ -9,6 +9,9 @@
 #include "core/layer_utils.h"
 #include "core/lisp_framework.h"
 #include "db/project_connection.h"
+#include "dialogs/block_table_dialog.h"
+#include "dialogs/options_dialog.h"
+#include "dialogs/wire_sizing_dialog.h"
 #include "oneline/oneline_lisp.h"
 #include "photometrics/contour_lisp.h"
 #include "photometrics/pbp_lisp.h"
@@ -32,20 +35,20 @@ struct Entry {
 // Codes 0 to 64.
 const Entry kFirstTable[] = {
     {"qs_elec-disconnect", Guard::N, disconnect},  // 0
-    {"qs_elec-customizeDwgLtg", Guard::N, notAvailableYet},  // 1
-    {"qs_elec-customizeDwgRec", Guard::N, notAvailableYet},  // 2
-    {"qs_elec-customizeDwgEqu", Guard::N, notAvailableYet},  // 3
-    {"qs_elec-customizeDwgJbox", Guard::N, notAvailableYet},  // 4
-    {"qs_elec-customizeDwgSwitch", Guard::N, notAvailableYet},  // 5
-    {"qs_elec-customizeDwgPanel", Guard::N, notAvailableYet},  // 6
-    {"qs_elec-customizeDwgPanSch", Guard::N, notAvailableYet},  // 7
-    {"qs_elec-customizeDwgOneLineBranch", Guard::N, notAvailableYet},  // 8
-    {"qs_elec-customizeDwgOneLineMeter", Guard::N, notAvailableYet},  // 9
-    {"qs_elec-customizeDwgOneLinePanel", Guard::N, notAvailableYet},  // 10
-    {"qs_elec-customizeDwgOneLineWire", Guard::N, notAvailableYet},  // 11
-    {"qs_elec-customizeWireSizing", Guard::N, notAvailableYet},  // 12
-    {"qs_elec-customizeOptions", Guard::N, notAvailableYet},  // 13
-    {"qs_elec-customizeDwgLvd", Guard::N, notAvailableYet},  // 14
+    {"qs_elec-customizeDwgLtg", Guard::N, customizeDwgLtg},  // 1
+    {"qs_elec-customizeDwgRec", Guard::N, customizeDwgRec},  // 2
+    {"qs_elec-customizeDwgEqu", Guard::N, customizeDwgEqu},  // 3
+    {"qs_elec-customizeDwgJbox", Guard::N, customizeDwgJbox},  // 4
+    {"qs_elec-customizeDwgSwitch", Guard::N, customizeDwgSwitch},  // 5
+    {"qs_elec-customizeDwgPanel", Guard::N, customizeDwgPanel},  // 6
+    {"qs_elec-customizeDwgPanSch", Guard::N, customizeDwgPanSch},  // 7
+    {"qs_elec-customizeDwgOneLineBranch", Guard::N, customizeDwgOneLineBranch},  // 8
+    {"qs_elec-customizeDwgOneLineMeter", Guard::N, customizeDwgOneLineMeter},  // 9
+    {"qs_elec-customizeDwgOneLinePanel", Guard::N, customizeDwgOneLinePanel},  // 10
+    {"qs_elec-customizeDwgOneLineWire", Guard::N, customizeDwgOneLineWire},  // 11
+    {"qs_elec-customizeWireSizing", Guard::N, customizeWireSizing},  // 12
+    {"qs_elec-customizeOptions", Guard::N, customizeOptions},  // 13
+    {"qs_elec-customizeDwgLvd", Guard::N, customizeDwgLvd},  // 14
     {"qs_elec-customizeConduit3dGroup", Guard::N, notAvailableYet},  // 15
     {"qs_elec-customizeCableTrayGroup", Guard::N, notAvailableYet},  // 16
     {"qs_elec-clearRoomList", Guard::D, clearRoomList},  // 17
