@@ -79,7 +79,8 @@ std::string defaultTickBlock(const std::string& type) {
 }
 
 // Feet and inches: stored in inches, shown as 10'-6".
-std::string formatFeetInches(double inches) { return qs::lisp::detail::formatDistance(inches, 4, 4, {}); }
+// A value past what the format can show (not finite, or too large) shows empty.
+std::string formatFeetInches(double inches) { return qs::lisp::detail::formatDistance(inches, 4, 4, {}).value_or(""); }
 std::optional<double> parseFeetInches(const std::string& text) {
   return qs::lisp::detail::parseDistance(text, 4);
 }
