@@ -684,6 +684,21 @@
 
 (defun lighting-format (v) (if v (rtos v 2 1) "-"))
 
+;; Draws the totals (direct + reflected) of a room-elec-lightRoom result on
+;; the plan: values, isolines and the statistics table, named after the
+;; room's number so a later run replaces them. What photometry-drawResults
+;; answers.
+(defun room-elec-drawTotals (room result / number factor)
+  (setq number (room-withDatabase
+                 (function (lambda (db)
+                             (cdr (assoc "sNumber" (car (projectdb-select db "select sNumber from tblRoomL where ixRoomL = ?"
+                                                                          (list (cdr (assoc 90 (entget room)))))))))))
+        factor (if (= (cdr (assoc "UNIT" result)) "lux") 10.7639 1.0))
+  (photometry-drawResults
+    (list (cons "POINTS" (mapcar '(lambda (row) (cons (car row) (+ (cadr row) (caddr row)))) (cdr (assoc "ROWS" result)))))
+    (cond (number) ("room")) nil 1
+    (if (cdr (assoc "TARGET" result)) (/ (cdr (assoc "TARGET" result)) factor))))
+
 ;; ROOMLIGHTING: the user's command. Pick a room; the grid spacing in
 ;; drawing units.
 (defun c:ROOMLIGHTING (/ picked spacing result unit)
@@ -703,7 +718,8 @@
                          ", avg/min " (lighting-format (cdr (assoc "AVG/MIN" result)))
                          ", max/min " (lighting-format (cdr (assoc "MAX/MIN" result)))
                          ", target " (lighting-format (cdr (assoc "TARGET" result))) " " unit
-                         " over " (itoa (cdr (assoc "POINTS" result))) " points.")))
+                         " over " (itoa (cdr (assoc "POINTS" result))) " points."))
+          (room-elec-drawTotals (car picked) result))
         (princ "\nThe room cannot be calculated.")))
     (princ "\nThat is not a room."))
   (princ))

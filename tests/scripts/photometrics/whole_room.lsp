@@ -107,6 +107,10 @@
 (check "project room: two fixtures light it" T (> (cdr (assoc "DIRECT AVERAGE" result)) 0.0))
 (check "project room: with reflections" T (> (cdr (assoc "REFLECTED AVERAGE" result)) 0.0))
 (check "project room: nothing missing" 0 (cdr (assoc "MISSING" result)))
+(setq drawn (room-elec-drawTotals r result))
+(check "the totals drawn on the plan agree with the calculation" T
+       (and (> (cdr (assoc "ENTITIES" drawn)) (cdr (assoc "POINTS" result)))
+            (equal (cdr (assoc "AVERAGE" drawn)) (cdr (assoc "AVERAGE" result)) 1e-6)))
 (setq info (qs_elec-getRoomInfo (cdr (assoc 90 (entget r)))))
 (check "the summary asks the companion for the CU" T (< 0.3 (cdr (assoc "CU" info)) 1.2))
 (check-done)
