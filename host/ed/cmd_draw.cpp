@@ -49,10 +49,11 @@ void erase(const AcDbObjectId& id) {
   e->close();
 }
 
-AcGePoint3d world(const ads_point p) { return ucsToWorld(AcGePoint3d(p[0], p[1], p[2])); }
+AcGePoint3d asPoint(const ads_point p) { return AcGePoint3d(p[0], p[1], p[2]); }
+AcGePoint3d world(const ads_point p) { return ucsToWorld(asPoint(p)); }
 
-// A point prompt that also offers keywords; the keyword typed, "" for a
-// point, or nullopt-like "\x1b" for Enter and "\x18" for Esc.
+// A point prompt that also offers keywords: the prompt's status (RTNORM,
+// RTNONE for Enter, RTCAN for Esc, RTKWORD with the keyword in kw).
 int pointOrKeyword(const ads_point base, const char* prompt, const char* keywords, ads_point out, std::string& kw) {
   acedInitGet(0, keywords);
   const int rc = acedGetPoint(base, prompt, out);
@@ -67,10 +68,10 @@ int pointOrKeyword(const ads_point base, const char* prompt, const char* keyword
 CommandStatus lineCommand() {
   ads_point first;
   if (acedGetPoint(nullptr, "\nSpecify first point: ", first) != RTNORM) return CommandStatus::Cancelled;
-  std::vector<std::vector<double>> points{{first[0], first[1], first[2]}};
+  std::vector<AcGePoint3d> points{asPoint(first)};
   std::vector<AcDbObjectId> segments;
   for (;;) {
-    ads_point last = {points.back()[0], points.back()[1], points.back()[2]};
+    ads_point last = {points.back().x, points.back().y, points.back().z};
     ads_point next;
     std::string kw;
     const char* prompt = segments.size() >= 2 ? "\nSpecify next point or [Close/Undo]: " : "\nSpecify next point or [Undo]: ";
@@ -88,35 +89,32 @@ CommandStatus lineCommand() {
       continue;
     }
     if (rc == RTKWORD && kw == "Close") {
-      ads_point start = {points.front()[0], points.front()[1], points.front()[2]};
-      add(new AcDbLine(world(last), world(start)));
+      add(new AcDbLine(world(last), ucsToWorld(points.front())));
       return CommandStatus::Done;
     }
     if (rc != RTNORM) return CommandStatus::Cancelled;
     segments.push_back(add(new AcDbLine(world(last), world(next))));
-    points.push_back({next[0], next[1], next[2]});
+    points.push_back(asPoint(next));
   }
 }
 
 CommandStatus plineCommand() {
   ads_point first;
   if (acedGetPoint(nullptr, "\nSpecify start point: ", first) != RTNORM) return CommandStatus::Cancelled;
-  std::vector<AcGePoint3d> points{world(first)};
-  std::vector<std::vector<double>> typed{{first[0], first[1], first[2]}};
+  // As typed (current UCS), for the next prompt's base point.
+  std::vector<AcGePoint3d> typed{asPoint(first)};
   bool closed = false;
   for (;;) {
-    ads_point last = {typed.back()[0], typed.back()[1], typed.back()[2]};
+    ads_point last = {typed.back().x, typed.back().y, typed.back().z};
     ads_point next;
     std::string kw;
-    const int rc = pointOrKeyword(last, points.size() >= 3 ? "\nSpecify next point or [Close/Undo]: " : "\nSpecify next point or [Undo]: ",
-                                  points.size() >= 3 ? "Close Undo" : "Undo", next, kw);
+    const bool canClose = typed.size() >= 3;
+    const int rc = pointOrKeyword(last, canClose ? "\nSpecify next point or [Close/Undo]: " : "\nSpecify next point or [Undo]: ",
+                                  canClose ? "Close Undo" : "Undo", next, kw);
     if (rc == RTCAN) return CommandStatus::Cancelled;
     if (rc == RTNONE) break;
     if (rc == RTKWORD && kw == "Undo") {
-      if (points.size() > 1) {
-        points.pop_back();
-        typed.pop_back();
-      }
+      if (typed.size() > 1) typed.pop_back();
       continue;
     }
     if (rc == RTKWORD && kw == "Close") {
@@ -124,10 +122,11 @@ CommandStatus plineCommand() {
       break;
     }
     if (rc != RTNORM) return CommandStatus::Cancelled;
-    points.push_back(world(next));
-    typed.push_back({next[0], next[1], next[2]});
+    typed.push_back(asPoint(next));
   }
-  if (points.size() < 2) return CommandStatus::Cancelled;
+  if (typed.size() < 2) return CommandStatus::Cancelled;
+  std::vector<AcGePoint3d> points;
+  for (const AcGePoint3d& p : typed) points.push_back(ucsToWorld(p));
   auto* pline = new AcDbPolyline(static_cast<unsigned int>(points.size()));
   for (size_t i = 0; i < points.size(); ++i) {
     pline->addVertexAt(static_cast<unsigned int>(i), AcGePoint2d(points[i].x, points[i].y));

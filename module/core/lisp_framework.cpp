@@ -236,6 +236,14 @@ bool readPoint(const resbuf*& c, AcGePoint3d& out) {
   return true;
 }
 
+bool readListPoint(const resbuf*& c, AcGePoint3d& out) {
+  if (c != nullptr && (c->restype == RTPOINT || c->restype == RT3DPOINT)) return readPoint(c, out);
+  const resbuf* at = c;
+  if (!enterList(at) || !readPoint(at, out) || !leaveList(at)) return false;
+  c = at;
+  return true;
+}
+
 bool readPoint2d(const resbuf*& c, AcGePoint2d& out) {
   if (c == nullptr) return false;
   if (c->restype == RTPOINT || c->restype == RT3DPOINT || isPointCode(c->restype)) {

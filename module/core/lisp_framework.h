@@ -56,6 +56,9 @@ bool readRealOnly(const resbuf*& cursor, double& out);
 bool readBool(const resbuf*& cursor, bool& out);
 bool readPoint(const resbuf*& cursor, AcGePoint3d& out);
 bool readPoint2d(const resbuf*& cursor, AcGePoint2d& out);
+// One point element of a list: a point buffer (two or three reals), or a
+// list of two or three numbers (integers stay a list on the way in).
+bool readListPoint(const resbuf*& cursor, AcGePoint3d& out);
 bool readEntityName(const resbuf*& cursor, ads_name out);
 bool readObjectId(const resbuf*& cursor, AcDbObjectId& out);
 bool enterList(const resbuf*& cursor);

@@ -78,6 +78,20 @@ int openArgument(const resbuf*& c, Opened<T>& opened, AcDb::OpenMode mode) {
   return kStatusOk;
 }
 
+// The shell of a handler whose first argument is the entity it works on:
+// the result starts as nil, the entity is opened (its pointer null when the
+// name is no such entity, so the body can still read and check its other
+// arguments first) and closed after the body, which gets the cursor past it.
+template <class T, class Body>
+int withOpened(AcDb::OpenMode mode, Body&& body) {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  Opened<T> entity;
+  if (const int st = openArgument(c, entity, mode); st != kStatusOk) return st;
+  return body(entity, c);
+}
+
 // The optional text settings shared by both inserts.
 struct TextSettings {
   AcDbObjectId style, layer, leaderLayer;
@@ -169,299 +183,245 @@ int oneLineInsertPanel() {
 }
 
 int oneLineSetReference() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLineDevice> device;
-  if (const int st = openArgument(c, device, AcDb::kForWrite); st != kStatusOk) return st;
-  std::string table;
-  std::int32_t index = 0;
-  if (!readString(c, table) || !readInt(c, index)) return kStatusWrongType;
-  if (device.p == nullptr) return kStatusBadData;
-  device->setDatabaseLink(table, index);
-  acedRetT();
-  return kStatusOk;
+  return withOpened<oneLineDevice>(AcDb::kForWrite, [](Opened<oneLineDevice>& device, const resbuf*& c) {
+    std::string table;
+    std::int32_t index = 0;
+    if (!readString(c, table) || !readInt(c, index)) return kStatusWrongType;
+    if (device.p == nullptr) return kStatusBadData;
+    device->setDatabaseLink(table, index);
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int oneLineGetDefaultInPoint() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLineDevice> device;
-  if (const int st = openArgument(c, device, AcDb::kForRead); st != kStatusOk) return st;
-  std::int32_t circuit = 1;
-  if (c != nullptr && !readInt(c, circuit)) return kStatusWrongType;
-  if (device.p == nullptr) return kStatusBadData;
-  returnPoint(device->inPoint(circuit));
-  return kStatusOk;
+  return withOpened<oneLineDevice>(AcDb::kForRead, [](Opened<oneLineDevice>& device, const resbuf*& c) {
+    std::int32_t circuit = 1;
+    if (c != nullptr && !readInt(c, circuit)) return kStatusWrongType;
+    if (device.p == nullptr) return kStatusBadData;
+    returnPoint(device->inPoint(circuit));
+    return kStatusOk;
+  });
 }
 
 int oneLineGetDefaultOutPoint() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLineDevice> device;
-  if (const int st = openArgument(c, device, AcDb::kForRead); st != kStatusOk) return st;
-  if (device.p == nullptr) return kStatusBadData;
-  returnPoint(device->outPoint());
-  return kStatusOk;
+  return withOpened<oneLineDevice>(AcDb::kForRead, [](Opened<oneLineDevice>& device, const resbuf*&) {
+    if (device.p == nullptr) return kStatusBadData;
+    returnPoint(device->outPoint());
+    return kStatusOk;
+  });
 }
 
 int oneLineGetDefaultInDirection() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLineDevice> device;
-  if (const int st = openArgument(c, device, AcDb::kForRead); st != kStatusOk) return st;
-  std::int32_t circuit = 1;
-  if (c != nullptr && !readInt(c, circuit)) return kStatusWrongType;
-  if (device.p == nullptr) return kStatusBadData;
-  acedRetStr(device->inDirection(circuit).c_str());
-  return kStatusOk;
+  return withOpened<oneLineDevice>(AcDb::kForRead, [](Opened<oneLineDevice>& device, const resbuf*& c) {
+    std::int32_t circuit = 1;
+    if (c != nullptr && !readInt(c, circuit)) return kStatusWrongType;
+    if (device.p == nullptr) return kStatusBadData;
+    acedRetStr(device->inDirection(circuit).c_str());
+    return kStatusOk;
+  });
 }
 
 int oneLineGetDefaultOutDirection() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLineDevice> device;
-  if (const int st = openArgument(c, device, AcDb::kForRead); st != kStatusOk) return st;
-  if (device.p == nullptr) return kStatusBadData;
-  acedRetStr(device->outDirection().c_str());
-  return kStatusOk;
+  return withOpened<oneLineDevice>(AcDb::kForRead, [](Opened<oneLineDevice>& device, const resbuf*&) {
+    if (device.p == nullptr) return kStatusBadData;
+    acedRetStr(device->outDirection().c_str());
+    return kStatusOk;
+  });
 }
 
 int oneLineGetPanelPoints() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLinePanel> panel;
-  if (const int st = openArgument(c, panel, AcDb::kForRead); st != kStatusOk) return st;
-  if (panel.p == nullptr) return kStatusBadData;
-  ResultList out;
-  out.beginList();
-  out.addValue(panel->cornerTopLeft());
-  out.addValue(panel->cornerBottomRight());
-  out.finishList();
-  return kStatusOk;
+  return withOpened<oneLinePanel>(AcDb::kForRead, [](Opened<oneLinePanel>& panel, const resbuf*&) {
+    if (panel.p == nullptr) return kStatusBadData;
+    ResultList out;
+    out.beginList();
+    out.addValue(panel->cornerTopLeft());
+    out.addValue(panel->cornerBottomRight());
+    out.finishList();
+    return kStatusOk;
+  });
 }
 
 int oneLineGetBusPoints() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLinePanel> panel;
-  if (const int st = openArgument(c, panel, AcDb::kForRead); st != kStatusOk) return st;
-  if (panel.p == nullptr) return kStatusBadData;
-  oneLinePanel::BusPoints bus;
-  if (!panel->getBusPoints(bus)) return kStatusOk;
-  ResultList out;
-  out.beginList();
-  out.addPair("pTop", bus.start);
-  out.addPairBool("bFlipTop", bus.topFlipped);
-  out.addPair("pTopLugsBottom", bus.topIn);
-  out.addPair("pBottom", bus.end);
-  out.addPairBool("bFlipBottom", bus.bottomFlipped);
-  if (bus.hasMainBreaker) {
-    out.addPair("pMainBreaker", bus.mainBreaker);
-  } else {
-    out.addPairNil("pMainBreaker");
-  }
-  out.addPairBool("bFlipMainBreaker", bus.mainBreakerFlipped);
-  if (bus.hasMeter) {
-    out.addPair("pMeter", bus.meter);
-  } else {
-    out.addPairNil("pMeter");
-  }
-  out.addPairBool("bFlipMeter", bus.meterFlipped);
-  out.addPairBool("bVerticalMainBreaker", bus.verticalMainBreaker);
-  if (bus.verticalMainBreaker) {
-    out.addPair("pHorizontalStart", bus.horizontalStart);
-    out.addPair("pHorizontalEnd", bus.horizontalEnd);
-  }
-  out.finishList();
-  return kStatusOk;
+  return withOpened<oneLinePanel>(AcDb::kForRead, [](Opened<oneLinePanel>& panel, const resbuf*&) {
+    if (panel.p == nullptr) return kStatusBadData;
+    oneLinePanel::BusPoints bus;
+    if (!panel->getBusPoints(bus)) return kStatusOk;
+    ResultList out;
+    out.beginList();
+    out.addPair("pTop", bus.start);
+    out.addPairBool("bFlipTop", bus.topFlipped);
+    out.addPair("pTopLugsBottom", bus.topIn);
+    out.addPair("pBottom", bus.end);
+    out.addPairBool("bFlipBottom", bus.bottomFlipped);
+    if (bus.hasMainBreaker) {
+      out.addPair("pMainBreaker", bus.mainBreaker);
+    } else {
+      out.addPairNil("pMainBreaker");
+    }
+    out.addPairBool("bFlipMainBreaker", bus.mainBreakerFlipped);
+    if (bus.hasMeter) {
+      out.addPair("pMeter", bus.meter);
+    } else {
+      out.addPairNil("pMeter");
+    }
+    out.addPairBool("bFlipMeter", bus.meterFlipped);
+    out.addPairBool("bVerticalMainBreaker", bus.verticalMainBreaker);
+    if (bus.verticalMainBreaker) {
+      out.addPair("pHorizontalStart", bus.horizontalStart);
+      out.addPair("pHorizontalEnd", bus.horizontalEnd);
+    }
+    out.finishList();
+    return kStatusOk;
+  });
 }
 
 int oneLineIncludeBus() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLinePanel> panel;
-  if (const int st = openArgument(c, panel, AcDb::kForRead); st != kStatusOk) return st;
-  if (panel.p == nullptr) return kStatusBadData;
-  if (panel->hasBus()) acedRetT();
-  return kStatusOk;
+  return withOpened<oneLinePanel>(AcDb::kForRead, [](Opened<oneLinePanel>& panel, const resbuf*&) {
+    if (panel.p == nullptr) return kStatusBadData;
+    if (panel->hasBus()) acedRetT();
+    return kStatusOk;
+  });
 }
 
 int oneLineDrawBus() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLinePanel> panel;
-  if (const int st = openArgument(c, panel, AcDb::kForWrite); st != kStatusOk) return st;
-  bool show = false;
-  if (!readBool(c, show)) return kStatusWrongType;
-  if (panel.p == nullptr) return kStatusBadData;
-  if (show) {
-    panel->showBus();
-  } else {
-    panel->hideBus();
-  }
-  acedRetT();
-  return kStatusOk;
+  return withOpened<oneLinePanel>(AcDb::kForWrite, [](Opened<oneLinePanel>& panel, const resbuf*& c) {
+    bool show = false;
+    if (!readBool(c, show)) return kStatusWrongType;
+    if (panel.p == nullptr) return kStatusBadData;
+    if (show) {
+      panel->showBus();
+    } else {
+      panel->hideBus();
+    }
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int oneLinePanelInsertMeter() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLinePanel> panel;
-  if (const int st = openArgument(c, panel, AcDb::kForWrite); st != kStatusOk) return st;
-  std::string name;
-  if (!readString(c, name)) return kStatusWrongType;
-  AcGePoint3d at;
-  bool hasPoint = false;
-  bool flip = false;
-  if (c != nullptr && c->restype != RTNIL) {
-    if (!readPoint(c, at) || !readBool(c, flip)) return kStatusWrongType;
-    hasPoint = true;
-  }
-  if (panel.p == nullptr) return kStatusBadData;
-  const AcDbObjectId block = blockNamed(name);
-  if (block.isNull()) return kStatusOk;
-  panel->setMeterBlock(block);
-  if (hasPoint) panel->setMeterPoint(at, flip);
-  acedRetT();
-  return kStatusOk;
+  return withOpened<oneLinePanel>(AcDb::kForWrite, [](Opened<oneLinePanel>& panel, const resbuf*& c) {
+    std::string name;
+    if (!readString(c, name)) return kStatusWrongType;
+    AcGePoint3d at;
+    bool hasPoint = false;
+    bool flip = false;
+    if (c != nullptr && c->restype != RTNIL) {
+      if (!readPoint(c, at) || !readBool(c, flip)) return kStatusWrongType;
+      hasPoint = true;
+    }
+    if (panel.p == nullptr) return kStatusBadData;
+    const AcDbObjectId block = blockNamed(name);
+    if (block.isNull()) return kStatusOk;
+    panel->setMeterBlock(block);
+    if (hasPoint) panel->setMeterPoint(at, flip);
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int oneLinePanelRemoveMeter() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLinePanel> panel;
-  if (const int st = openArgument(c, panel, AcDb::kForWrite); st != kStatusOk) return st;
-  if (panel.p == nullptr) return kStatusBadData;
-  panel->removeMeter();
-  acedRetT();
-  return kStatusOk;
+  return withOpened<oneLinePanel>(AcDb::kForWrite, [](Opened<oneLinePanel>& panel, const resbuf*&) {
+    if (panel.p == nullptr) return kStatusBadData;
+    panel->removeMeter();
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int oneLinePanelGetMeterBlock() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLinePanel> panel;
-  if (const int st = openArgument(c, panel, AcDb::kForRead); st != kStatusOk) return st;
-  if (panel.p == nullptr) return kStatusBadData;
-  acedRetStr(panel->meterBlockName().c_str());
-  return kStatusOk;
+  return withOpened<oneLinePanel>(AcDb::kForRead, [](Opened<oneLinePanel>& panel, const resbuf*&) {
+    if (panel.p == nullptr) return kStatusBadData;
+    acedRetStr(panel->meterBlockName().c_str());
+    return kStatusOk;
+  });
 }
 
 int oneLineGetPanelBumpPoints() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLinePanel> panel;
-  if (const int st = openArgument(c, panel, AcDb::kForRead); st != kStatusOk) return st;
-  if (panel.p == nullptr) return kStatusBadData;
-  if (!panel->hasBump()) return kStatusOk;
-  AcGePoint3d p1, p2;
-  panel->getBump(p1, p2);
-  ResultList out;
-  out.beginList();
-  out.addValue(p1);
-  out.addValue(p2);
-  out.addValue(panel->bumpSide());
-  out.finishList();
-  return kStatusOk;
+  return withOpened<oneLinePanel>(AcDb::kForRead, [](Opened<oneLinePanel>& panel, const resbuf*&) {
+    if (panel.p == nullptr) return kStatusBadData;
+    if (!panel->hasBump()) return kStatusOk;
+    AcGePoint3d p1, p2;
+    panel->getBump(p1, p2);
+    ResultList out;
+    out.beginList();
+    out.addValue(p1);
+    out.addValue(p2);
+    out.addValue(panel->bumpSide());
+    out.finishList();
+    return kStatusOk;
+  });
 }
 
 int oneLineSetPanelBumpPoints() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLinePanel> panel;
-  if (const int st = openArgument(c, panel, AcDb::kForWrite); st != kStatusOk) return st;
-  AcGePoint3d p, q;
-  std::int32_t side = -1;
-  if (!readPoint(c, p) || !readPoint(c, q) || !readInt(c, side)) return kStatusWrongType;
-  if (panel.p == nullptr) return kStatusBadData;
-  panel->setBump(p, q, side);
-  acedRetT();
-  return kStatusOk;
+  return withOpened<oneLinePanel>(AcDb::kForWrite, [](Opened<oneLinePanel>& panel, const resbuf*& c) {
+    AcGePoint3d p, q;
+    std::int32_t side = -1;
+    if (!readPoint(c, p) || !readPoint(c, q) || !readInt(c, side)) return kStatusWrongType;
+    if (panel.p == nullptr) return kStatusBadData;
+    panel->setBump(p, q, side);
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int oneLineGetBlockName() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLineBlock> device;
-  if (const int st = openArgument(c, device, AcDb::kForRead); st != kStatusOk) return st;
-  if (device.p == nullptr) return kStatusBadData;
-  AcDbBlockTableRecord* rec = nullptr;
-  if (acdbOpenObject(rec, device->symbol().blockTableRecord(), AcDb::kForRead) != Acad::eOk) return kStatusOk;
-  acedRetStr(rec->getName().c_str());
-  rec->close();
-  return kStatusOk;
+  return withOpened<oneLineBlock>(AcDb::kForRead, [](Opened<oneLineBlock>& device, const resbuf*&) {
+    if (device.p == nullptr) return kStatusBadData;
+    AcDbBlockTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, device->symbol().blockTableRecord(), AcDb::kForRead) != Acad::eOk) return kStatusOk;
+    acedRetStr(rec->getName().c_str());
+    rec->close();
+    return kStatusOk;
+  });
 }
 
 int oneLineSetBlockScale() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLineDevice> device;
-  if (const int st = openArgument(c, device, AcDb::kForWrite); st != kStatusOk) return st;
-  double scale = 0.0;
-  if (!readReal(c, scale)) return kStatusWrongType;
-  if (device.p == nullptr) return kStatusBadData;
-  device->setBlockScale(scale);
-  acedRetT();
-  return kStatusOk;
+  return withOpened<oneLineDevice>(AcDb::kForWrite, [](Opened<oneLineDevice>& device, const resbuf*& c) {
+    double scale = 0.0;
+    if (!readReal(c, scale)) return kStatusWrongType;
+    if (device.p == nullptr) return kStatusBadData;
+    device->setBlockScale(scale);
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int oneLineHighlightDevice() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<oneLineDevice> device;
-  if (const int st = openArgument(c, device, AcDb::kForRead); st != kStatusOk) return st;
-  bool on = false;
-  if (!readBool(c, on)) return kStatusWrongType;
-  if (device.p == nullptr) return kStatusBadData;
-  if (on) {
-    device->highlight();
-  } else {
-    device->unhighlight();
-  }
-  acedRetT();
-  return kStatusOk;
+  return withOpened<oneLineDevice>(AcDb::kForRead, [](Opened<oneLineDevice>& device, const resbuf*& c) {
+    bool on = false;
+    if (!readBool(c, on)) return kStatusWrongType;
+    if (device.p == nullptr) return kStatusBadData;
+    if (on) {
+      device->highlight();
+    } else {
+      device->unhighlight();
+    }
+    acedRetT();
+    return kStatusOk;
+  });
 }
 
 int oneLineExtents() {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<AcDbEntity> entity;
-  if (const int st = openArgument(c, entity, AcDb::kForRead); st != kStatusOk) return st;
-  if (entity.p == nullptr) return kStatusBadData;
-  AcGePoint3d lo, hi;
-  if (const oneLinePanel* panel = oneLinePanel::cast(entity.p)) {
-    lo = panel->cornerTopLeft();
-    hi = panel->cornerBottomRight();
-  } else {
-    AcDbExtents ext;
-    if (entity->getGeomExtents(ext) != Acad::eOk || ext.isEmpty()) return kStatusOk;
-    lo = ext.minPoint();
-    hi = ext.maxPoint();
-  }
-  ResultList out;
-  out.beginList();
-  out.addValue(lo);
-  out.addValue(hi);
-  out.finishList();
-  return kStatusOk;
+  return withOpened<AcDbEntity>(AcDb::kForRead, [](Opened<AcDbEntity>& entity, const resbuf*&) {
+    if (entity.p == nullptr) return kStatusBadData;
+    AcGePoint3d lo, hi;
+    if (const oneLinePanel* panel = oneLinePanel::cast(entity.p)) {
+      lo = panel->cornerTopLeft();
+      hi = panel->cornerBottomRight();
+    } else {
+      AcDbExtents ext;
+      if (entity->getGeomExtents(ext) != Acad::eOk || ext.isEmpty()) return kStatusOk;
+      lo = ext.minPoint();
+      hi = ext.maxPoint();
+    }
+    ResultList out;
+    out.beginList();
+    out.addValue(lo);
+    out.addValue(hi);
+    out.finishList();
+    return kStatusOk;
+  });
 }
 
 }  // namespace qs::elec

@@ -49,43 +49,6 @@ double unitFactor(const Mode& mode) {
   return projectOption(sharedGlobal(), mode.unitOption) == "FOOT-CANDLE" ? 1.0 : kLuxPerFootCandle;
 }
 
-bool isNumberBuffer(const resbuf* c) {
-  return c != nullptr && (c->restype == RTREAL || c->restype == RTSHORT || c->restype == RTLONG);
-}
-
-double numberOf(const resbuf* c) {
-  return c->restype == RTREAL ? c->resval.rreal : c->restype == RTSHORT ? c->resval.rint : c->resval.rlong;
-}
-
-// A point given as a list of numbers: the host hands two or three reals over
-// as one point buffer, anything else (integers) as a list.
-bool readListPoint(const resbuf*& c, double& x, double& y) {
-  if (c == nullptr) return false;
-  if (c->restype == RTPOINT || c->restype == RT3DPOINT) {
-    x = c->resval.rpoint[0];
-    y = c->resval.rpoint[1];
-    c = c->rbnext;
-    return true;
-  }
-  const resbuf* at = c;
-  if (!enterList(at)) return false;
-  if (!isNumberBuffer(at) || !isNumberBuffer(at->rbnext)) return false;
-  x = numberOf(at);
-  y = numberOf(at->rbnext);
-  at = at->rbnext->rbnext;
-  if (isNumberBuffer(at)) at = at->rbnext;  // a z is allowed and not used
-  if (!leaveList(at)) return false;
-  c = at;
-  return true;
-}
-
-bool readNumber(const resbuf*& c, double& out) {
-  if (!isNumberBuffer(c)) return false;
-  out = numberOf(c);
-  c = c->rbnext;
-  return true;
-}
-
 // The elements of a list argument, each handed to read in turn; an empty
 // list (nil) has none. A list of two or three numbers may come as a point.
 template <class Read>
@@ -147,7 +110,7 @@ int printPoints(bool convertUnits, Format&& format) {
   const bool ok = readEach(c, [&](const resbuf*& e) {
     Entry entry{};
     const resbuf* at = e;
-    if (!enterList(at) || !readPoint(at, entry.at) || !readNumber(at, entry.value) || !leaveList(at)) return false;
+    if (!enterList(at) || !readPoint(at, entry.at) || !readReal(at, entry.value) || !leaveList(at)) return false;
     e = at;
     entries.push_back(entry);
     return true;
@@ -197,7 +160,7 @@ int doDrawContour() {
   std::vector<double> levels;
   if (!readEach(c, [&](const resbuf*& e) {
         double level = 0.0;
-        if (!readNumber(e, level)) return false;
+        if (!readReal(e, level)) return false;
         if (levels.size() < kMaxLevels) levels.push_back(level);
         return true;
       })) {
@@ -212,7 +175,7 @@ int doDrawContour() {
           if (!layerIdByName(name, s.layer)) s.layer = AcDbObjectId();
         } else {
           double colour = 0.0;
-          if (!readNumber(e, colour)) return false;
+          if (!readReal(e, colour)) return false;
           s.colour = static_cast<int>(colour);
         }
         if (styles.size() < kMaxLevels) styles.push_back(s);
@@ -229,14 +192,18 @@ int doDrawContour() {
   std::vector<std::pair<std::size_t, photometry::GridPoint>> entries;
   if (!readEach(c, [&](const resbuf*& e) {
         const resbuf* at = e;
-        double r = 0.0;
-        double k = 0.0;
+        AcGePoint3d index;
+        AcGePoint3d position;
         photometry::GridPoint p;
-        if (!enterList(at) || !readListPoint(at, r, k) || !readListPoint(at, p.x, p.y) || !readNumber(at, p.value) ||
+        if (!enterList(at) || !readListPoint(at, index) || !readListPoint(at, position) || !readReal(at, p.value) ||
             !leaveList(at)) {
           return false;
         }
         e = at;
+        const double r = index.x;
+        const double k = index.y;
+        p.x = position.x;
+        p.y = position.y;
         if (r < 0 || k < 0 || r >= rows || k >= columns) return false;
         entries.emplace_back(static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(k), p);
         return true;

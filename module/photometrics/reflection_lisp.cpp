@@ -21,17 +21,6 @@ namespace {
 constexpr const char* kProgressMessage =
     "Calculating reflections (To improve calculation speed, set reflection to \"No Reflection\")";
 
-bool isPointBuffer(const resbuf* c) { return c != nullptr && (c->restype == RTPOINT || c->restype == RT3DPOINT); }
-
-// One point element of a list: a point, or a list of two or three numbers.
-bool readListPoint(const resbuf*& c, AcGePoint3d& out) {
-  if (isPointBuffer(c)) return readPoint(c, out);
-  const resbuf* at = c;
-  if (!enterList(at) || !readPoint(at, out) || !leaveList(at)) return false;
-  c = at;
-  return true;
-}
-
 // A list whose every element is a point; nil is the empty list.
 bool readPoints(const resbuf*& c, std::vector<CalcPoint>& out) {
   if (c != nullptr && c->restype == RTNIL) {

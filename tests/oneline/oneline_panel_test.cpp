@@ -623,7 +623,10 @@ TEST_F(PanelCommands, WithoutTheModuleItStaysAProxyByteForByte) {
 
   // Other programs draw it from the proxy graphics.
   const std::filesystem::path checker(QS_DXF_CHECK);
-  if (!std::filesystem::exists(checker)) GTEST_SKIP() << "the checker " << checker << " is missing";
+  if (!std::filesystem::exists(checker)) {
+    GTEST_SKIP() << "SKIPPED: the independent checker " << checker
+                 << " is missing, so ezdxf's drawing of the proxy was not checked; the checks above ran";
+  }
   const auto script = dir / "draw.py";
   std::ofstream(script) << "import sys, ezdxf\n"
                            "from ezdxf.proxygraphic import ProxyGraphic\n"

@@ -75,7 +75,8 @@
 (if (and samples (setq tilted (photometry-readIES (strcat samples "/C_tiltinclude_synthetic_eulumdat-rs.ies"))))
   (check "tilt factors interpolate" '(1.0 0.95 0.9 0.85 1.0 1.0)
          (mapcar '(lambda (a) (/ (fix (+ 0.5 (* 1000.0 (photometry-tiltFactor tilted a)))) 1000.0))
-                 '(0.0 22.5 45.0 67.5 180.0 200.0))))
+                 '(0.0 22.5 45.0 67.5 180.0 200.0)))
+  (princ "\nSKIPPED: the sample photometric files (QS_SAMPLE_IES_DIR) are absent, so the tilt factors were not checked; the other checks ran\n"))
 (check "no tilt data: factor 1" 1.0 (photometry-tiltFactor lambert 30.0))
 
 ;; The progress counter draws only on a terminal; this run's output is not
