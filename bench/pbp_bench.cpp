@@ -382,6 +382,157 @@ void Obstructed(benchmark::State& state) {
 }
 BENCHMARK(Obstructed)->Unit(benchmark::kMillisecond);
 
+// --- against the plain loop a user would write ----------------------------------------------------
+//
+// PointByPointVersusPlainLoop/workload: the module's calculation (one
+// thread) against the obvious C loop over the same luminaires and points:
+// per point the direction by acos and atan2, the table cell found by
+// dividing by the even angle step, bilinear interpolation, the inverse-square
+// cosine law. Workload 0: 100 luminaires over 10 000 points, a type C table
+// of 37 x 25 angles, no turn or tilt; workload 1: one luminaire turned and
+// tilted over 100 000 scattered points. Counters: evaluations per second of
+// both and their ratio; plain_max_rel_diff is how far the two differ (the
+// module computes angles with its own value of pi, so a few parts in 1e9).
+
+PhotometricData evenTypeCTable() {
+  PhotometricData d;
+  d.photometricType = 1;
+  for (int i = 0; i <= 36; ++i) d.vertical.push_back(i * 5.0);
+  for (int j = 0; j <= 24; ++j) d.horizontal.push_back(j * 15.0);
+  for (double h : d.horizontal) {
+    for (double v : d.vertical) {
+      d.candela.push_back(v > 90 ? 50.0 : 1000 * std::cos(degrees(v)) * (1 + 0.3 * std::cos(degrees(h))) + 50.0);
+    }
+  }
+  return d;
+}
+
+struct PlainLight {
+  double x, y, z;   // inches
+  double m[3][3];   // world offset to the luminaire's frame
+};
+
+// The plain loop: adds each luminaire's foot-candles to total. Without a
+// turn or tilt the offset is the direction as it is.
+template <bool Turned>
+void plainLoop(const PhotometricData& d, const std::vector<PlainLight>& lights, const std::vector<CalcPoint>& pts,
+               std::vector<double>& total) {
+  const int nv = static_cast<int>(d.vertical.size()), nh = static_cast<int>(d.horizontal.size());
+  const double vStep = d.vertical[1] - d.vertical[0], hStep = d.horizontal[1] - d.horizontal[0];
+  const double* cd = d.candela.data();
+  for (const PlainLight& l : lights) {
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const double vx = pts[i].x - l.x, vy = pts[i].y - l.y, vz = pts[i].z - l.z;
+      const double rx = Turned ? l.m[0][0] * vx + l.m[0][1] * vy + l.m[0][2] * vz : vx;
+      const double ry = Turned ? l.m[1][0] * vx + l.m[1][1] * vy + l.m[1][2] * vz : vy;
+      const double rz = Turned ? l.m[2][0] * vx + l.m[2][1] * vy + l.m[2][2] * vz : vz;
+      const double dist2 = vx * vx + vy * vy + vz * vz;
+      const double dist = std::sqrt(dist2);
+      const double v = std::acos(-rz / dist) * (180.0 / M_PI);
+      double h = std::atan2(ry, rx) * (180.0 / M_PI);
+      if (h < 0) h += 360.0;
+      int iv = static_cast<int>(v / vStep), ih = static_cast<int>(h / hStep);
+      if (iv > nv - 2) iv = nv - 2;
+      if (ih > nh - 2) ih = nh - 2;
+      const double tv = (v - iv * vStep) / vStep, th = (h - ih * hStep) / hStep;
+      const double* lo = cd + ih * nv;
+      const double* hi = lo + nv;
+      const double c0 = lo[iv] + (hi[iv] - lo[iv]) * th;
+      const double c1 = lo[iv + 1] + (hi[iv + 1] - lo[iv + 1]) * th;
+      const double candela = c0 + (c1 - c0) * tv;
+      const double e = 144.0 * candela * std::fabs(vz) / (dist2 * dist);
+      if (e > 0.0001) total[i] += e;
+    }
+  }
+}
+
+void PointByPointVersusPlainLoop(benchmark::State& state) {
+  const bool turned = state.range(0) == 1;
+  const PhotometricData data = evenTypeCTable();
+  const UnitFlags units = unitFlagsFor("INCH");
+  std::vector<Luminaire> lums;
+  std::vector<CalcPoint> input;
+  std::mt19937 random(23);
+  std::uniform_real_distribution<double> across(-600.0, 600.0);
+  if (!turned) {
+    for (int k = 0; k < 100; ++k) {
+      Luminaire l;
+      l.x = -540.0 + 120.0 * (k % 10);
+      l.y = -540.0 + 120.0 * (k / 10);
+      l.z = 108.0;
+      lums.push_back(l);
+    }
+    for (int i = 0; i < 100; ++i) {
+      for (int j = 0; j < 100; ++j) input.push_back({-594.0 + 12.0 * i, -594.0 + 12.0 * j, 30.0, 0.0});
+    }
+  } else {
+    Luminaire l;
+    l.x = 37.0;
+    l.y = -12.0;
+    l.z = 108.0;
+    l.rotation = 0.35;
+    l.tilt1 = 15.0;
+    l.tilt2 = 10.0;
+    lums.push_back(l);
+    for (int i = 0; i < kPoints; ++i) input.push_back({across(random), across(random), 30.0, 0.0});
+  }
+  // The plain loop's frames, built the same way as the module's.
+  std::vector<PlainLight> lights;
+  for (const Luminaire& l : lums) {
+    const double c = std::cos(l.rotation), s = std::sin(l.rotation);
+    const double t1 = l.tilt1 * M_PI / 180.0, t2 = l.tilt2 * M_PI / 180.0;
+    const double c1 = std::cos(t1), s1 = std::sin(t1), c2 = std::cos(t2), s2 = std::sin(t2);
+    const double unrotate[3][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}};
+    // aboutY(t1) x aboutX(t2) x unrotate, written out.
+    const double ay[3][3] = {{c1, 0, s1}, {0, 1, 0}, {-s1, 0, c1}};
+    const double ax[3][3] = {{1, 0, 0}, {0, c2, s2}, {0, -s2, c2}};
+    double t[3][3], m[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) t[i][j] = ay[i][0] * ax[0][j] + ay[i][1] * ax[1][j] + ay[i][2] * ax[2][j];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = t[i][0] * unrotate[0][j] + t[i][1] * unrotate[1][j] + t[i][2] * unrotate[2][j];
+    PlainLight p{l.x, l.y, l.z, {}};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) p.m[i][j] = m[i][j];
+    lights.push_back(p);
+  }
+  std::vector<PointByPoint> calcs;
+  for (const Luminaire& l : lums) calcs.emplace_back(data, l, units);
+  std::vector<double> ours(input.size()), plain(input.size());
+  std::vector<CalcPoint> work;
+  Clock::duration oursTime{}, plainTime{};
+  for (auto _ : state) {
+    std::fill(ours.begin(), ours.end(), 0.0);
+    std::fill(plain.begin(), plain.end(), 0.0);
+    const auto t0 = Clock::now();
+    for (const PointByPoint& calc : calcs) {
+      work = input;
+      calc.run(work, nullptr, false, 1);
+      for (std::size_t i = 0; i < work.size(); ++i) ours[i] += work[i].value;
+    }
+    const auto t1 = Clock::now();
+    if (turned)
+      plainLoop<true>(data, lights, input, plain);
+    else
+      plainLoop<false>(data, lights, input, plain);
+    const auto t2 = Clock::now();
+    oursTime += t1 - t0;
+    plainTime += t2 - t1;
+    benchmark::DoNotOptimize(ours.data());
+    benchmark::DoNotOptimize(plain.data());
+  }
+  double worst = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (plain[i] > 0) worst = std::max(worst, std::fabs(ours[i] - plain[i]) / plain[i]);
+  }
+  const double evaluations = static_cast<double>(state.iterations()) * static_cast<double>(input.size() * lums.size());
+  state.counters["module_eval_per_s"] = evaluations / seconds(oursTime);
+  state.counters["plain_eval_per_s"] = evaluations / seconds(plainTime);
+  state.counters["ratio"] = seconds(plainTime) / seconds(oursTime);
+  state.counters["plain_max_rel_diff"] = worst;
+}
+BENCHMARK(PointByPointVersusPlainLoop)->ArgName("workload")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -48,6 +48,20 @@ AngleAxis::AngleAxis(const std::vector<double>& angles) : angles_(angles) {
     if (width != 0.0) inverseWidth_[k] = 1.0 / width;
     if (!(width >= 0.0)) ascending_ = false;
   }
+  if (n >= 2 && ascending_ && angles_[n - 1] > angles_[0]) {
+    const double step = (angles_[n - 1] - angles_[0]) / static_cast<double>(n - 1);
+    bool even = true;
+    // Each angle where the even spacing puts it, to a part in 1e12 of the
+    // step, so computing an angle instead of reading it changes nothing
+    // that matters.
+    for (std::size_t k = 0; k < n && even; ++k) {
+      even = std::fabs(angles_[0] + static_cast<double>(k) * step - angles_[k]) <= 1e-12 * step;
+    }
+    if (even) {
+      evenStep_ = step;
+      evenInverseStep_ = 1.0 / step;
+    }
+  }
   if (n < 3 || !ascending_ || !(angles_[n - 2] > angles_[0])) return;
   const double span = angles_[n - 2] - angles_[0];
   double narrowest = span;

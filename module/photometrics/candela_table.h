@@ -92,6 +92,13 @@ class AngleAxis {
   double first() const { return angles_.front(); }
   double last() const { return angles_.back(); }
   std::size_t size() const { return angles_.size(); }
+  // For look-ups of several angles at once: the angles, 1 / (next - this)
+  // for each, and, when the angles are evenly spaced, 1 / the spacing (0
+  // otherwise), which finds an angle's interval by one multiplication.
+  const double* angles() const { return angles_.data(); }
+  const double* inverseWidths() const { return inverseWidth_.data(); }
+  double evenInverseStep() const { return evenInverseStep_; }
+  double evenStep() const { return evenStep_; }
 
  private:
   Bracket between(std::int32_t lower, double angle) const {
@@ -107,6 +114,8 @@ class AngleAxis {
   // interval: the first entry at or above each bucket's start.
   std::vector<std::int32_t> bucketStart_;
   double bucketScale_ = 0.0;
+  double evenInverseStep_ = 0.0;
+  double evenStep_ = 0.0;
 };
 
 class CandelaTable {
@@ -115,6 +124,13 @@ class CandelaTable {
   explicit CandelaTable(const PhotometricData& data);
 
   int symmetryClass() const { return class_; }
+  const AngleAxis& verticalAxis() const { return verticalAxis_; }
+  const AngleAxis& horizontalAxis() const { return horizontalAxis_; }
+  double firstVertical() const { return firstVertical_; }
+  double lastVertical() const { return lastVertical_; }
+  // Row h (a horizontal angle), column v (a vertical angle): values()[h * columns() + v].
+  const double* values() const { return values_.data(); }
+  std::size_t columns() const { return columns_; }
   // Candela toward a direction of the luminaire's frame (degrees): folded by
   // the symmetry class, 0 outside the measured vertical range.
   double candela(double vertical, double horizontal) const {

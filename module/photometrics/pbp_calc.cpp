@@ -22,12 +22,7 @@ constexpr double kTruePi = std::numbers::pi;
 // costs more than it saves.
 constexpr std::size_t kPointsPerThread = 20000;
 
-// atan(k / 64) for k = 0 .. 64.
-const std::array<double, 65> kAtanSteps = [] {
-  std::array<double, 65> steps{};
-  for (int k = 0; k <= 64; ++k) steps[static_cast<std::size_t>(k)] = std::atan(k / 64.0);
-  return steps;
-}();
+const double* const kAtanSteps = detail::atanSteps();
 
 // The arc tangent of y / x for y, x >= 0 without a library call. Past 45
 // degrees it is pi/2 less that of x / y, so one division gives u <= 1; from
@@ -43,7 +38,7 @@ inline double atanRatio(double y, double x) {
   const double r = (u - c) / (1.0 + u * c);
   const double r2 = r * r;
   const double a =
-      kAtanSteps[static_cast<std::size_t>(k)] + r * (1.0 - r2 * (1.0 / 3.0 - r2 * (1.0 / 5.0 - r2 * (1.0 / 7.0))));
+      kAtanSteps[k] + r * (1.0 - r2 * (1.0 / 3.0 - r2 * (1.0 / 5.0 - r2 * (1.0 / 7.0))));
   static constexpr double kBase[2] = {0.0, kTrueHalfPi};
   static constexpr double kSign[2] = {1.0, -1.0};
   return kBase[y > x] + kSign[y > x] * a;
@@ -62,6 +57,15 @@ void multiply(const double a[3][3], const double b[3][3], double out[3][3]) {
 }
 
 }  // namespace
+
+const double* detail::atanSteps() {
+  static const std::array<double, 65> steps = [] {
+    std::array<double, 65> table{};
+    for (int k = 0; k <= 64; ++k) table[static_cast<std::size_t>(k)] = std::atan(k / 64.0);
+    return table;
+  }();
+  return steps.data();
+}
 
 UnitFlags unitFlagsFor(const std::string& value) {
   UnitFlags units;
@@ -123,6 +127,7 @@ PointByPoint::PointByPoint(const PhotometricData& data, const Luminaire& luminai
     if (luminaire.scaling[i].b != 0.0) scaling += luminaire.scaling[i].a * luminaire.scaling[i].b;
   }
   factor_ = 144.0 * data.multiplier * scaling;
+  vector_ = vectorUsable();
 }
 
 void PointByPoint::direction(const CalcPoint& p, double& vertical, double& horizontal, double& reach) const {
@@ -168,8 +173,12 @@ void PointByPoint::runRange(CalcPoint* first, CalcPoint* last, const SightLines*
   double value[kBatch];
   while (first != last) {
     const std::ptrdiff_t n = std::min(kBatch, last - first);
-    for (std::ptrdiff_t i = 0; i < n; ++i) direction(first[i], vertical[i], horizontal[i], value[i]);
-    for (std::ptrdiff_t i = 0; i < n; ++i) value[i] *= table_.candela(vertical[i], horizontal[i]);
+    std::ptrdiff_t done = 0;
+    if (vector_) {
+      for (; done + 4 <= n; done += 4) directFour(first + done, value + done);
+    }
+    for (std::ptrdiff_t i = done; i < n; ++i) direction(first[i], vertical[i], horizontal[i], value[i]);
+    for (std::ptrdiff_t i = done; i < n; ++i) value[i] *= table_.candela(vertical[i], horizontal[i]);
     for (std::ptrdiff_t i = 0; i < n; ++i) {
       const CalcPoint& p = first[i];
       const bool lit =

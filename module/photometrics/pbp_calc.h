@@ -84,6 +84,12 @@ class PointByPoint {
 
  private:
   void runRange(CalcPoint* first, CalcPoint* last, const SightLines* sight) const;
+  // Four points at a time with the processor's 256-bit vector instructions,
+  // where it has them and both axes of the table are evenly spaced (a single
+  // angle counts as even): out[i] = the reach times the candela, exactly as
+  // the one-point path computes it but for the order of rounding.
+  bool vectorUsable() const;
+  void directFour(const CalcPoint* points, double* out) const;
   // The direction of a point in the table's angles, and what multiplies the
   // candela toward it to give its illuminance.
   void direction(const CalcPoint& p, double& vertical, double& horizontal, double& reach) const;
@@ -97,7 +103,13 @@ class PointByPoint {
   // rotated frame after the tilt has turned the point.
   double m_[3][3];
   double factor_;  // 144 (inches squared per square foot) x multiplier x scaling
+  bool vector_ = false;
 };
+
+namespace detail {
+// atan(k / 64) for k = 0 .. 64, which the arc tangents start from.
+const double* atanSteps();
+}  // namespace detail
 
 // One call of the calculation: the values of points for one luminaire.
 void computeIlluminance(const PhotometricData& data, const Luminaire& luminaire, const UnitFlags& units,

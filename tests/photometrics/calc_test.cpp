@@ -338,4 +338,61 @@ TEST(PointByPoint, TwoThreadsGiveTheSameResultsAsOne) {
   EXPECT_GT(dark, 1000);
 }
 
+// Whole batches go four points at a time where the processor can; a lone
+// point takes the one-point path. Both must agree for every symmetry class
+// and photometric type, on and between the table's angles, straight below,
+// on the axes, at the luminaire's height and for excluded points.
+TEST(PointByPoint, BatchesAgreeWithOnePointAtATime) {
+  const auto pattern = [](double v, double h) { return 500.0 + 400.0 * std::cos(radians(v)) + 3.0 * h + v; };
+  const struct {
+    const char* name;
+    int type;
+    std::vector<double> vertical, horizontal;
+  } tables[] = {
+      {"C, one plane", 1, steps(0, 180, 5), {0.0}},
+      {"C, quadrant", 1, steps(0, 90, 2.5), steps(0, 90, 22.5)},
+      {"C, half", 1, steps(0, 180, 10), steps(0, 180, 15)},
+      {"C, full", 1, steps(0, 180, 5), steps(0, 360, 15)},
+      {"C, 90 to 270", 1, steps(0, 90, 5), steps(90, 270, 10)},
+      {"B, quadrant", 2, steps(-90, 90, 5), steps(0, 90, 5)},
+      {"B, half", 2, steps(-90, 90, 10), steps(-90, 90, 10)},
+      {"B, upper quadrant", 2, steps(0, 90, 5), steps(0, 90, 15)},
+      {"B, other", 2, steps(-90, 90, 5), steps(0, 180, 20)},
+      {"A, quadrant", 3, steps(-90, 90, 5), steps(0, 90, 5)},
+      {"C, uneven", 1, {0, 5, 15, 30, 60, 90}, {0, 45, 90}},
+  };
+  std::vector<CalcPoint> points;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> across(-400.0, 400.0);
+  for (int i = 0; i < 400; ++i) points.push_back({across(random), across(random), 30.0, 0.0});
+  for (double d : {0.0, 40.0, 80.0, -80.0}) {
+    points.push_back({20.0 + d, 10.0, 30.0, 0.0});
+    points.push_back({20.0, 10.0 + d, 30.0, 0.0});
+  }
+  points.push_back({20.0, 10.0, 110.0, 0.0});           // at the luminaire's height
+  points.push_back({60.0, 10.0, 30.0, kExcludedPoint});  // excluded
+  points.push_back({25.0, 12.0, 200.0, 0.0});           // above it
+  while (points.size() % 4 != 0) points.push_back({across(random), across(random), 0.0, 0.0});
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.name);
+    const PhotometricData d = sampled(t.type, t.vertical, t.horizontal, pattern);
+    for (const Luminaire& l : {at(20, 10, 110), at(20, 10, 110, 0.7, 20, -15)}) {
+      std::vector<CalcPoint> batch = points;
+      computeIlluminance(d, l, inches(), batch, nullptr, false, 1);
+      int lit = 0;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        std::vector<CalcPoint> one = {points[i]};
+        computeIlluminance(d, l, inches(), one);
+        if (one[0].value == 0.0) {
+          EXPECT_EQ(batch[i].value, 0.0) << i;
+        } else {
+          ++lit;
+          EXPECT_TRUE(relativelyNear(batch[i].value, one[0].value, 1e-12)) << i;
+        }
+      }
+      EXPECT_GT(lit, 100);
+    }
+  }
+}
+
 }  // namespace
