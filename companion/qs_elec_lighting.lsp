@@ -63,6 +63,9 @@
   (cond
     ((setq data (assoc name *lighting-files*)) (cdr data))
     ((and (setq path (lighting-findFile name)) (setq data (photometry-readIES path)))
+     ;; The zonal lumens go with the data: a coefficient table asks for them
+     ;; hundreds of times.
+     (setq data (cons (cons "ZONES" (lighting-zonalLumens data)) data))
      (setq *lighting-files* (cons (cons name data) *lighting-files*))
      data)))
 
@@ -110,8 +113,13 @@
 
 (defun lighting-radians (degrees) (* pi (/ degrees 180.0)))
 
-;; The lumens of the 18 zones, nadir first, with the file's multiplier.
-(defun lighting-zonalLumens (data / zone out)
+;; The lumens of the 18 zones, nadir first, with the file's multiplier;
+;; those stored with the data when it was read once for the session.
+(defun lighting-zonalLumens (data)
+  (cond ((photometry-get data "ZONES"))
+        ((lighting-computeZones data))))
+
+(defun lighting-computeZones (data / zone out)
   (setq zone 0)
   (repeat 18
     (setq out (cons (* (photometry-get data "MULTIPLIER")
@@ -491,15 +499,10 @@
                           (list (+ (- (apply '+ down) dr) (- (apply '+ up) ur)) ur dr))))
   (lighting-cavityFlux rcr (list (nth 1 rho) (nth 0 rho) rfc) initial))
 
-;; The reflecting patches of the room, with their intensities: the walls
-;; above the work plane and the ceiling, cut into patches of SIZE. Each
-;; surface re-emits what the flux transfer gives it, evenly over its area
-;; (exitance M, lumens per square foot). A patch of area a is a diffuse
-;; emitter, (M a / pi) cos(phi) toward a direction phi off its normal; the
-;; module's point-source law takes one intensity per side, so the patch
-;; sends every way what it sends toward the middle of the work plane.
-(defun lighting-patches (room fixtures size points / i inches outline hc wp rho flux cx cy walls ceiling wallM ceilingM
-                         perimeter area wallA ceilingA out)
+;; The exitances of the room's reflecting surfaces, lumens per square foot:
+;; (walls ceiling). Each surface re-emits what the flux transfer gives it,
+;; evenly over its area.
+(defun lighting-exitances (room fixtures / inches outline hc wp rho flux perimeter area)
   (setq inches (cdr (assoc "UNITS" room))
         outline (cdr (assoc "OUTLINE" room))
         hc (float (cdr (assoc "CEILING" room)))
@@ -507,10 +510,97 @@
         rho (cdr (assoc "REFLECTANCES" room))
         flux (lighting-surfaceFlux room fixtures)
         perimeter (* (lighting-perimeter outline) inches)
+        area (* 0.5 (abs (lighting-signedArea outline)) inches inches))
+  (list (/ (* (nth 1 rho) (nth 0 flux)) (/ (* perimeter (- hc wp)) 144.0))
+        (/ (* (nth 0 rho) (nth 1 flux)) (/ area 144.0))))
+
+;; The form factor from a small horizontal surface at P facing up to the
+;; polygon POLYGON (3-D points, not below P, seen whole from P): the share
+;; of the light a diffuse surface of that outline sends P per unit of its
+;; exitance. Lambert's contour integral: the sum over the edges of the
+;; angle each subtends at P times the vertical component of the unit normal
+;; of the plane through P and the edge, over 2 pi.
+(defun lighting-formFactor (p polygon / previous a b cx cy cz s sum)
+  (setq previous (last polygon)
+        sum 0.0)
+  (foreach v polygon
+    (setq a (mapcar '- previous p)
+          b (mapcar '- v p)
+          cx (- (* (cadr a) (caddr b)) (* (caddr a) (cadr b)))
+          cy (- (* (caddr a) (car b)) (* (car a) (caddr b)))
+          cz (- (* (car a) (cadr b)) (* (cadr a) (car b)))
+          s (sqrt (+ (* cx cx) (* cy cy) (* cz cz))))
+    (if (> s 1e-12)
+      (setq sum (+ sum (* (atan s (+ (* (car a) (car b)) (* (cadr a) (cadr b)) (* (caddr a) (caddr b))))
+                          (/ cz s)))))
+    (setq previous v))
+  (/ (abs sum) (* 2.0 pi)))
+
+;; The reflecting surfaces of the room seen from the work plane, in inches:
+;; each wall above the work plane as (polygon nx ny), its inward normal
+;; (nx ny), and the ceiling as (polygon). Walls below the work plane lie
+;; under a point's horizon and send it nothing directly.
+(defun lighting-surfaces (room / inches outline hc wp ccw previous dx dy len walls)
+  (setq inches (cdr (assoc "UNITS" room))
+        outline (cdr (assoc "OUTLINE" room))
+        hc (float (cdr (assoc "CEILING" room)))
+        wp (float (cdr (assoc "WORKPLANE" room)))
+        ccw (> (lighting-signedArea outline) 0.0)
+        previous (last outline))
+  (foreach p outline
+    (setq dx (- (car p) (car previous))
+          dy (- (cadr p) (cadr previous))
+          len (sqrt (+ (* dx dx) (* dy dy))))
+    (if (> len 0.0)
+      (setq walls (cons (list (list (list (* inches (car previous)) (* inches (cadr previous)) wp)
+                                    (list (* inches (car p)) (* inches (cadr p)) wp)
+                                    (list (* inches (car p)) (* inches (cadr p)) hc)
+                                    (list (* inches (car previous)) (* inches (cadr previous)) hc))
+                              (if ccw (- (/ dy len)) (/ dy len))
+                              (if ccw (/ dx len) (- (/ dx len))))
+                        walls)))
+    (setq previous p))
+  (list (reverse walls)
+        (mapcar '(lambda (q) (list (* inches (car q)) (* inches (cadr q)) hc)) outline)))
+
+;; The reflected illuminance (foot-candles) at each of POINTS: every
+;; surface's exitance times its form factor from the point. A wall counts
+;; only for points on the room's side of it.
+(defun lighting-reflected (room fixtures points / inches exitance surfaces wallM ceilingM at e corner)
+  (setq inches (cdr (assoc "UNITS" room))
+        exitance (lighting-exitances room fixtures)
+        wallM (car exitance)
+        ceilingM (cadr exitance)
+        surfaces (lighting-surfaces room))
+  (mapcar '(lambda (p)
+             (setq at (list (* inches (car p)) (* inches (cadr p)) (float (caddr p)))
+                   e (* ceilingM (lighting-formFactor at (cadr surfaces))))
+             (foreach w (car surfaces)
+               (setq corner (car (car w)))
+               (if (> (+ (* (cadr w) (- (car at) (car corner))) (* (caddr w) (- (cadr at) (cadr corner)))) 0.0)
+                 (setq e (+ e (* wallM (lighting-formFactor at (car w)))))))
+             e)
+          points))
+
+;; The reflecting patches of the room for the module's gather
+;; (qs_elec-doReflectionCalcs), with their intensities: the walls above the
+;; work plane and the ceiling, cut into patches of SIZE, at the exitances
+;; above. A patch of area a is a diffuse emitter, (M a / pi) cos(phi) toward
+;; a direction phi off its normal; the gather's point-source law takes one
+;; intensity per side, so a patch sends every way what it sends toward the
+;; middle of POINTS. Right for points far from the patch in that
+;; direction, too bright for points close under a wall.
+(defun lighting-patches (room fixtures size points / i inches outline hc wp exitance cx cy walls ceiling wallM
+                         ceilingM perimeter area wallA ceilingA out)
+  (setq inches (cdr (assoc "UNITS" room))
+        outline (cdr (assoc "OUTLINE" room))
+        hc (float (cdr (assoc "CEILING" room)))
+        wp (float (cdr (assoc "WORKPLANE" room)))
+        exitance (lighting-exitances room fixtures)
+        perimeter (* (lighting-perimeter outline) inches)
         area (* 0.5 (abs (lighting-signedArea outline)) inches inches)
-        ;; Exitances in lumens per square foot.
-        wallM (/ (* (nth 1 rho) (nth 0 flux)) (/ (* perimeter (- hc wp)) 144.0))
-        ceilingM (/ (* (nth 0 rho) (nth 1 flux)) (/ area 144.0))
+        wallM (car exitance)
+        ceilingM (cadr exitance)
         cx (lighting-mean (mapcar 'car points))
         cy (lighting-mean (mapcar 'cadr points))
         walls (lighting-wallPatches outline size wp hc 1.0 inches)
@@ -562,8 +652,7 @@
       (setq *photometry-lastError* (strcat "room: fixture " (itoa n) " was refused"))))
   (setq reflected (mapcar '(lambda (p) 0.0) points))
   (if (and reflect fixtures points (not *photometry-lastError*) (> hc wp))
-    (setq reflected
-           (lighting-valuesAt points (qs_elec-doReflectionCalcs T points (lighting-patches room fixtures spacing points)))))
+    (setq reflected (lighting-reflected room fixtures points)))
   (if (not *photometry-lastError*)
     (mapcar 'list points direct reflected)))
 
