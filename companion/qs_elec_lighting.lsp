@@ -565,22 +565,33 @@
 
 ;; The reflected illuminance (foot-candles) at each of POINTS: every
 ;; surface's exitance times its form factor from the point. A wall counts
-;; only for points on the room's side of it.
-(defun lighting-reflected (room fixtures points / inches exitance surfaces wallM ceilingM at e corner)
+;; only for points on the room's side of it. Progress goes to the counter.
+(defun lighting-reflected (room fixtures points / inches exitance surfaces wallM ceilingM at e corner done total
+                           percent out)
   (setq inches (cdr (assoc "UNITS" room))
         exitance (lighting-exitances room fixtures)
         wallM (car exitance)
         ceilingM (cadr exitance)
-        surfaces (lighting-surfaces room))
-  (mapcar '(lambda (p)
-             (setq at (list (* inches (car p)) (* inches (cadr p)) (float (caddr p)))
-                   e (* ceilingM (lighting-formFactor at (cadr surfaces))))
-             (foreach w (car surfaces)
-               (setq corner (car (car w)))
-               (if (> (+ (* (cadr w) (- (car at) (car corner))) (* (caddr w) (- (cadr at) (cadr corner)))) 0.0)
-                 (setq e (+ e (* wallM (lighting-formFactor at (car w)))))))
-             e)
-          points))
+        surfaces (lighting-surfaces room)
+        total (length points)
+        done 0
+        percent 0)
+  ;; Counted in percent, so the count ends at 100 whatever the number of
+  ;; points.
+  (qs_dwm-count-init "Calculating reflections" T 100)
+  (foreach p points
+    (setq at (list (* inches (car p)) (* inches (cadr p)) (float (caddr p)))
+          e (* ceilingM (lighting-formFactor at (cadr surfaces))))
+    (foreach w (car surfaces)
+      (setq corner (car (car w)))
+      (if (> (+ (* (cadr w) (- (car at) (car corner))) (* (caddr w) (- (cadr at) (cadr corner)))) 0.0)
+        (setq e (+ e (* wallM (lighting-formFactor at (car w)))))))
+    (setq out (cons e out)
+          done (1+ done))
+    (if (/= percent (/ (* done 100) total))
+      (qs_dwm-count (setq percent (/ (* done 100) total)))))
+  (qs_dwm-count 100)
+  (reverse out))
 
 ;; The reflecting patches of the room for the module's gather
 ;; (qs_elec-doReflectionCalcs), with their intensities: the walls above the
