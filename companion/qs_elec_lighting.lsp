@@ -378,10 +378,12 @@
 ;;;   "WORKPLANE" work-plane height, inches
 ;;;   "REFLECTANCES" (ceiling wall floor) as fractions
 ;;;   "UNITS"    inches per drawing unit
-;;; A fixture is a list (position rotation data factor): position x, y in
-;;; drawing units, z inches; rotation radians; the photometric data; the
-;;; factor that scales the file's candela values to the fixture's lamps and
-;;; light losses.
+;;; A fixture is a list (position rotation data factor [tilt [roll]]):
+;;; position x, y in drawing units, z inches; rotation radians; the
+;;; photometric data; the factor that scales the file's candela values to
+;;; the fixture's lamps and light losses; tilt and roll in degrees (from a
+;;; fixture row's TILT and ROLL), 0 when left out. The reflected light takes
+;;; every fixture as aimed straight down.
 
 ;; The points of a grid of SPACING (drawing units) centred in the outline's
 ;; extent, equal margins on opposite sides, at HEIGHT; only those inside.
@@ -667,13 +669,16 @@
   (if (not *photometry-lastError*)
     (mapcar 'list points direct reflected)))
 
-;; The direct illuminance of a fixture (position rotation data factor) at
-;; the points, through the module; the lamp tilt factors of the file apply.
-(defun lighting-fixtureIlluminance (fx points / data)
-  (setq data (nth 2 fx))
+;; The direct illuminance of a fixture (position rotation data factor
+;; [tilt [roll]]) at the points, through the module, aimed by its tilt and
+;; roll (degrees); the file's lamp tilt factor applies for its tilt.
+(defun lighting-fixtureIlluminance (fx points / data tilt roll)
+  (setq data (nth 2 fx)
+        tilt (float (cond ((nth 4 fx)) (0.0)))
+        roll (float (cond ((nth 5 fx)) (0.0))))
   (qs_elec-doPointbyPointCalcs
-    "ROOM" "" (car fx) (float (cadr fx)) 0.0 0.0
-    (* (nth 3 fx) (photometry-tiltFactor data 0.0)) 1.0 0.0 0.0 0.0 0.0 "" nil nil points
+    "ROOM" "" (car fx) (float (cadr fx)) tilt roll
+    (* (nth 3 fx) (photometry-tiltFactor data tilt)) 1.0 0.0 0.0 0.0 0.0 "" nil nil points
     (photometry-get data "PHOTOMETRIC-TYPE") (photometry-get data "MULTIPLIER")
     (photometry-get data "VERTICAL-COUNT") (photometry-get data "HORIZONTAL-COUNT")
     (photometry-get data "VERTICAL") (photometry-get data "HORIZONTAL")
@@ -740,7 +745,7 @@
                           '("dCeilingReflection" "dWallReflection" "dFloorReflection"))
               dirt (lighting-value row "dDirtDepreciation" (lighting-value type "dDirtDepreciation" 1.0))
               missing 0)
-        (setq rows (projectdb-select db (strcat "select l.dX, l.dY, l.dZ, l.dRotation, s.* from tblLtgL l join tblLtgS s"
+        (setq rows (projectdb-select db (strcat "select l.dX, l.dY, l.dZ, l.dRotation, l.TILT, l.ROLL, s.* from tblLtgL l join tblLtgS s"
                                                 " on l.ixLtgS = s.ixLtgS where l.bDeleted = 0 and l.ixRoomL = ?")
                                      (list index)))
         (foreach r rows
@@ -752,7 +757,8 @@
                                        (float (if (> (lighting-value r "dZ" 0.0) 0.0) (cdr (assoc "dZ" r)) hc)))
                                  (lighting-value r "dRotation" 0.0) data
                                  (/ (* (lighting-typeLumens r) (lighting-value r "dScaleFactor" 1.0) dirt)
-                                    fileLumens))
+                                    fileLumens)
+                                 (lighting-value r "TILT" 0.0) (lighting-value r "ROLL" 0.0))
                            fixtures)))
             (setq missing (1+ missing))))
         (list (list (cons "OUTLINE" (qs_elec-room-getPoints entity))

@@ -134,9 +134,18 @@
 ;; Lamp tilt factors: the synthetic file's 0/45/90/180 -> 1/.9/.8/1.
 (setq samples (getenv "QS_SAMPLE_IES_DIR"))
 (if (and samples (setq tilted (photometry-readIES (strcat samples "/C_tiltinclude_synthetic_eulumdat-rs.ies"))))
-  (check "tilt factors interpolate" '(1.0 0.95 0.9 0.85 1.0 1.0)
-         (mapcar '(lambda (a) (/ (fix (+ 0.5 (* 1000.0 (photometry-tiltFactor tilted a)))) 1000.0))
-                 '(0.0 22.5 45.0 67.5 180.0 200.0)))
+  (progn
+    (check "tilt factors interpolate" '(1.0 0.95 0.9 0.85 1.0 1.0)
+           (mapcar '(lambda (a) (/ (fix (+ 0.5 (* 1000.0 (photometry-tiltFactor tilted a)))) 1000.0))
+                   '(0.0 22.5 45.0 67.5 180.0 200.0)))
+    ;; A fixture tilted 45 degrees gives 0.9 of what the same file without
+    ;; lamp tilt data gives in the same aim.
+    (setq probe '((30.0 60.0 30.0) (60.0 60.0 30.0) (90.0 40.0 30.0))
+          untilted (vl-remove (assoc "TILT-FACTORS" tilted) tilted))
+    (check "a tilted fixture's lamp output follows the tilt factors" T
+           (vl-every '(lambda (a b) (within (cdr a) (* 0.9 (cdr b)) 1e-9))
+                     (lighting-fixtureIlluminance (list '(60.0 60.0 108.0) 0.0 tilted 1.0 45.0 0.0) probe)
+                     (lighting-fixtureIlluminance (list '(60.0 60.0 108.0) 0.0 untilted 1.0 45.0 0.0) probe))))
   (princ "\nSKIPPED: the sample photometric files (QS_SAMPLE_IES_DIR) are absent, so the tilt factors were not checked; the other checks ran\n"))
 (check "no tilt data: factor 1" 1.0 (photometry-tiltFactor lambert 30.0))
 
@@ -169,6 +178,13 @@
 (check "project room: two fixtures light it" T (> (cdr (assoc "DIRECT AVERAGE" result)) 0.0))
 (check "project room: with reflections" T (> (cdr (assoc "REFLECTED AVERAGE" result)) 0.0))
 (check "project room: nothing missing" 0 (cdr (assoc "MISSING" result)))
+;; The rows' tilt and roll aim the fixtures: tilted 60 degrees they send
+;; much of their light to the walls.
+(room-withDatabase (function (lambda (db) (projectdb-exec db "update tblLtgL set TILT = 60, ROLL = 10" nil))))
+(setq aimed (room-elec-lightRoom r 24.0))
+(room-withDatabase (function (lambda (db) (projectdb-exec db "update tblLtgL set TILT = 0, ROLL = 0" nil))))
+(check "project room: the rows' tilt aims the fixtures" T
+       (< (cdr (assoc "DIRECT AVERAGE" aimed)) (* 0.8 (cdr (assoc "DIRECT AVERAGE" result)))))
 (setq drawn (room-elec-drawTotals r result))
 (check "the totals drawn on the plan agree with the calculation" T
        (and (> (cdr (assoc "ENTITIES" drawn)) (cdr (assoc "POINTS" result)))
