@@ -75,7 +75,9 @@
                    '(0.8 0.7 0.2) 120.0 "lambertian.ies" '((60.0 60.0) (60.0 180.0) (60.0 300.0) (60.0 420.0)))
              (list "pendants 20 x 30, 80/50/20" office 120.0 30.0 '(0.8 0.5 0.2) 84.0 "isotropic.ies"
                    '((60.0 60.0) (60.0 180.0) (60.0 300.0) (180.0 60.0) (180.0 180.0) (180.0 300.0)))))
-(defun lumen-method (r / outline hc wp rho hf area perimeter rcr ccr fcr data lumens)
+;; The lumen method's average and the part of it that comes straight from
+;; the fixtures (lamp lumens x downward share x direct ratio / area), in fc.
+(defun lumen-method (r / outline hc wp rho hf area perimeter rcr ccr fcr data lumens ratios)
   (setq outline (nth 1 r) hc (nth 2 r) wp (nth 3 r) rho (nth 4 r) hf (nth 5 r)
         area (* 0.5 (abs (lighting-signedArea outline)))   ; square inches
         perimeter (lighting-perimeter outline)
@@ -84,23 +86,37 @@
         fcr (/ (* 2.5 wp perimeter) area)
         data (photometry-readIES (strcat dir "/" (nth 6 r)))
         lumens (* (length (nth 7 r)) (lighting-lampLumens data (lighting-zonalLumens data))))
-  (/ (* lumens (room-elec-calculateCU (strcat dir "/" (nth 6 r)) rcr (nth 1 rho)
-                                      (lighting-effectiveReflectance ccr (nth 0 rho) (nth 1 rho))
-                                      (lighting-effectiveReflectance fcr (nth 2 rho) (nth 1 rho)) 1000.0))
-     (/ area 144.0)))
+  (setq ratios (lighting-ratios data rcr))
+  (list (/ (* lumens (room-elec-calculateCU (strcat dir "/" (nth 6 r)) rcr (nth 1 rho)
+                                            (lighting-effectiveReflectance ccr (nth 0 rho) (nth 1 rho))
+                                            (lighting-effectiveReflectance fcr (nth 2 rho) (nth 1 rho)) 1000.0))
+           (/ area 144.0))
+        (/ (* lumens (car ratios) (caddr ratios)) (/ area 144.0))))
 (foreach r rooms
   (setq data (photometry-readIES (strcat dir "/" (nth 6 r)))
         rows (lighting-calculate (room (nth 1 r) (nth 2 r) (nth 3 r) (nth 4 r))
                                  (mapcar '(lambda (xy) (list (list (car xy) (cadr xy) (nth 5 r)) 0.0 data 1.0)) (nth 7 r))
                                  12.0 T)
         stats (lighting-statistics rows nil "fc")
-        lumenMethod (lumen-method r))
+        lumenMethod (car (lumen-method r))
+        lumenReflected (- lumenMethod (cadr (lumen-method r))))
   (princ (strcat "\n" (car r) ": average " (rtos (cdr (assoc "AVERAGE" stats)) 2 2) " fc (direct "
                  (rtos (cdr (assoc "DIRECT AVERAGE" stats)) 2 2) ", reflected "
                  (rtos (cdr (assoc "REFLECTED AVERAGE" stats)) 2 2) "), lumen method " (rtos lumenMethod 2 2)
-                 " fc, " (rtos (* 100.0 (- (/ (cdr (assoc "AVERAGE" stats)) lumenMethod) 1.0)) 2 1) " %"))
+                 " fc (reflected " (rtos lumenReflected 2 2) "), "
+                 (rtos (* 100.0 (- (/ (cdr (assoc "AVERAGE" stats)) lumenMethod) 1.0)) 2 1) " %"))
   (check (strcat (car r) ": whole room against the lumen method within 15 %") T
          (within (cdr (assoc "AVERAGE" stats)) lumenMethod 0.15))
+  ;; With the fixtures at the ceiling the walls and ceiling give the grid
+  ;; what the flux transfer says the work plane receives from them: what is
+  ;; left between the two averages is the direct light, where the zonal
+  ;; multipliers are only fitted. (For pendants the lumen method folds the
+  ;; space above them into an effective ceiling reflectance while the whole
+  ;; room keeps those walls, so the two split the reflected light apart by
+  ;; a few per cent.)
+  (if (= (nth 5 r) (nth 2 r))
+    (check (strcat (car r) ": reflected light as the lumen method's within 3 %") T
+           (within (cdr (assoc "REFLECTED AVERAGE" stats)) lumenReflected 0.03)))
   (check (strcat (car r) ": reflections add light") T (> (cdr (assoc "REFLECTED AVERAGE" stats)) 0.0)))
 
 ;; The office again for the statistics, and the module's gather over the
