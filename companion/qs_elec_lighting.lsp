@@ -565,12 +565,85 @@
   (list (reverse walls)
         (mapcar '(lambda (q) (list (* inches (car q)) (* inches (cadr q)) hc)) outline)))
 
+;; Whether an outline is convex: every corner turns the same way.
+(defun lighting-convexp (outline / a b turn sign ok)
+  (setq a (cadr (reverse outline))
+        b (last outline)
+        ok T)
+  (foreach c outline
+    (setq turn (- (* (- (car b) (car a)) (- (cadr c) (cadr b))) (* (- (cadr b) (cadr a)) (- (car c) (car b)))))
+    (cond ((< (abs turn) 1e-12))
+          ((null sign) (setq sign (> turn 0.0)))
+          ((/= sign (> turn 0.0)) (setq ok nil)))
+    (setq a b
+          b c))
+  ok)
+
+;; Where a ray from the 2-D point P at ANGLE (radians) first meets the
+;; outline: (point edge), edge counting the outline's edges from the one
+;; that ends at its first point; nil when it meets none.
+(defun lighting-rayHit (p angle outline / dx dy previous i ex ey denom t0 s0 best edge)
+  (setq dx (cos angle)
+        dy (sin angle)
+        previous (last outline)
+        i 0)
+  (foreach v outline
+    (setq ex (- (car v) (car previous))
+          ey (- (cadr v) (cadr previous))
+          denom (- (* dx ey) (* dy ex)))
+    (if (> (abs denom) 1e-15)
+      (progn
+        (setq t0 (/ (- (* (- (car previous) (car p)) ey) (* (- (cadr previous) (cadr p)) ex)) denom)
+              s0 (/ (- (* (- (car previous) (car p)) dy) (* (- (cadr previous) (cadr p)) dx)) denom))
+        (if (and (> t0 1e-9) (>= s0 -1e-12) (<= s0 (+ 1.0 1e-12)) (or (null best) (< t0 best)))
+          (setq best t0
+                edge i))))
+    (setq previous v
+          i (1+ i)))
+  (if best (list (list (+ (car p) (* best dx)) (+ (cadr p) (* best dy))) edge)))
+
+;; What of the outline the 2-D point P inside it sees: the points where rays
+;; toward every corner, and just either side of it, first meet the outline,
+;; in order of angle, each with its edge. Walls run from floor to ceiling,
+;; so what hides a wall in plan hides it at every height.
+(defun lighting-visible (p outline / angles a hits hit)
+  (foreach v outline
+    (setq a (atan (- (cadr v) (cadr p)) (- (car v) (car p)))
+          angles (append (list (- a 1e-7) a (+ a 1e-7)) angles)))
+  (foreach a (vl-sort angles '<)
+    (if (setq hit (lighting-rayHit p a outline))
+      (setq hits (cons hit hits))))
+  (reverse hits))
+
+;; The form factors from the point AT (inches; X, Y in drawing units in P)
+;; of a room that is not convex: (walls ceiling), the walls counting only
+;; what the point sees of them and the ceiling what lies over the part of
+;; the floor it sees.
+(defun lighting-hiddenFactors (p at outline inches hc wp / hits previous walls ceiling)
+  (setq hits (lighting-visible p outline)
+        previous (last hits)
+        walls 0.0)
+  (foreach h hits
+    (if (= (cadr h) (cadr previous))
+      (setq walls (+ walls (lighting-formFactor at (list (list (* inches (car (car previous))) (* inches (cadr (car previous))) wp)
+                                                         (list (* inches (car (car h))) (* inches (cadr (car h))) wp)
+                                                         (list (* inches (car (car h))) (* inches (cadr (car h))) hc)
+                                                         (list (* inches (car (car previous))) (* inches (cadr (car previous))) hc))))))
+    (setq ceiling (cons (list (* inches (car (car h))) (* inches (cadr (car h))) hc) ceiling)
+          previous h))
+  (list walls (lighting-formFactor at (reverse ceiling))))
+
 ;; The reflected illuminance (foot-candles) at each of POINTS: every
 ;; surface's exitance times its form factor from the point. A wall counts
-;; only for points on the room's side of it. Progress goes to the counter.
+;; only for points on the room's side of it; in a room that is not convex,
+;; only for what the point sees of it. Progress goes to the counter.
 (defun lighting-reflected (room fixtures points / inches exitance surfaces wallM ceilingM at e corner done total
-                           percent out)
+                           percent out outline convex hc wp factors)
   (setq inches (cdr (assoc "UNITS" room))
+        outline (cdr (assoc "OUTLINE" room))
+        convex (lighting-convexp outline)
+        hc (float (cdr (assoc "CEILING" room)))
+        wp (float (cdr (assoc "WORKPLANE" room)))
         exitance (lighting-exitances room fixtures)
         wallM (car exitance)
         ceilingM (cadr exitance)
@@ -582,12 +655,16 @@
   ;; points.
   (qs_dwm-count-init "Calculating reflections" T 100)
   (foreach p points
-    (setq at (list (* inches (car p)) (* inches (cadr p)) (float (caddr p)))
-          e (* ceilingM (lighting-formFactor at (cadr surfaces))))
-    (foreach w (car surfaces)
-      (setq corner (car (car w)))
-      (if (> (+ (* (cadr w) (- (car at) (car corner))) (* (caddr w) (- (cadr at) (cadr corner)))) 0.0)
-        (setq e (+ e (* wallM (lighting-formFactor at (car w)))))))
+    (setq at (list (* inches (car p)) (* inches (cadr p)) (float (caddr p))))
+    (if convex
+      (progn
+        (setq e (* ceilingM (lighting-formFactor at (cadr surfaces))))
+        (foreach w (car surfaces)
+          (setq corner (car (car w)))
+          (if (> (+ (* (cadr w) (- (car at) (car corner))) (* (caddr w) (- (cadr at) (cadr corner)))) 0.0)
+            (setq e (+ e (* wallM (lighting-formFactor at (car w))))))))
+      (setq factors (lighting-hiddenFactors p at outline inches hc wp)
+            e (+ (* wallM (car factors)) (* ceilingM (cadr factors)))))
     (setq out (cons e out)
           done (1+ done))
     (if (/= percent (/ (* done 100) total))

@@ -57,12 +57,22 @@
                     (apply '+ (mapcar '(lambda (w) (lighting-formFactor p (car w))) (car surfaces))))
                  1.0 1e-9)))
 
+;; In an L-shaped room the inner corner hides part of the walls and the
+;; ceiling from some points; what the point sees still fills its view.
+(setq ell '((0.0 0.0) (360.0 0.0) (360.0 180.0) (180.0 180.0) (180.0 360.0) (0.0 360.0))
+      ellRoom (room ell 108.0 30.0 '(0.8 0.5 0.2)))
+(check "an L is not convex, a rectangle is" '(nil T) (list (lighting-convexp ell) (lighting-convexp office)))
+(foreach p '((300.0 30.0 30.0) (30.0 300.0 30.0) (170.0 170.0 30.0) (90.0 90.0 30.0))
+  (setq factors (lighting-hiddenFactors (list (car p) (cadr p)) p ell 1.0 108.0 30.0))
+  (check (strcat "L: what is seen fills the view from " (vl-prin1-to-string p)) T
+         (within (+ (car factors) (cadr factors)) 1.0 1e-6)))
+
 ;; Empty rooms with a regular array of fixtures: the whole-room average
 ;; (direct + reflected) against the lumen method, lamp lumens x CU / area,
 ;; the CU taken with the room's cavity ratio and effective ceiling and floor
 ;; cavity reflectances. Rooms: an office of Lambertian downlights, a square
-;; room with darker surfaces, a narrow room with light walls, and isotropic
-;; pendants hung 3 ft below the ceiling (half their light goes up).
+;; room with darker surfaces, a narrow room with light walls, an L, and
+;; isotropic pendants hung 3 ft below the ceiling (half their light goes up).
 ;;   (name outline ceiling workplane (ceiling wall floor) fixture-height file positions)
 (setq rooms
        (list (list "office 20 x 30, 80/50/20" office 108.0 30.0 '(0.8 0.5 0.2) 108.0 "lambertian.ies"
@@ -73,6 +83,9 @@
                      (300.0 180.0) (300.0 300.0)))
              (list "narrow 10 x 40, 80/70/20" '((0.0 0.0) (120.0 0.0) (120.0 480.0) (0.0 480.0)) 120.0 30.0
                    '(0.8 0.7 0.2) 120.0 "lambertian.ies" '((60.0 60.0) (60.0 180.0) (60.0 300.0) (60.0 420.0)))
+             (list "L-shaped 30 x 30 less 15 x 15, 80/50/20" ell 108.0 30.0 '(0.8 0.5 0.2) 108.0 "lambertian.ies"
+                   '((45.0 45.0) (135.0 45.0) (225.0 45.0) (315.0 45.0) (45.0 135.0) (135.0 135.0) (225.0 135.0)
+                     (315.0 135.0) (45.0 225.0) (135.0 225.0) (45.0 315.0) (135.0 315.0)))
              (list "pendants 20 x 30, 80/50/20" office 120.0 30.0 '(0.8 0.5 0.2) 84.0 "isotropic.ies"
                    '((60.0 60.0) (60.0 180.0) (60.0 300.0) (180.0 60.0) (180.0 180.0) (180.0 300.0)))))
 ;; The lumen method's average and the part of it that comes straight from
