@@ -573,8 +573,8 @@
   (foreach c outline
     (setq turn (- (* (- (car b) (car a)) (- (cadr c) (cadr b))) (* (- (cadr b) (cadr a)) (- (car c) (car b)))))
     (cond ((< (abs turn) 1e-12))
-          ((null sign) (setq sign (> turn 0.0)))
-          ((/= sign (> turn 0.0)) (setq ok nil)))
+          ((null sign) (setq sign (if (> turn 0.0) 1 -1)))
+          ((< (* sign turn) 0.0) (setq ok nil)))
     (setq a b
           b c))
   ok)

@@ -61,7 +61,10 @@
 ;; ceiling from some points; what the point sees still fills its view.
 (setq ell '((0.0 0.0) (360.0 0.0) (360.0 180.0) (180.0 180.0) (180.0 360.0) (0.0 360.0))
       ellRoom (room ell 108.0 30.0 '(0.8 0.5 0.2)))
-(check "an L is not convex, a rectangle is" '(nil T) (list (lighting-convexp ell) (lighting-convexp office)))
+(check "an L is not convex either way round, a rectangle is" '(nil nil nil T)
+       (list (lighting-convexp ell) (lighting-convexp (reverse ell))
+             (lighting-convexp '((360.0 0.0) (0.0 0.0) (0.0 360.0) (180.0 360.0) (180.0 180.0) (360.0 180.0)))
+             (lighting-convexp office)))
 (foreach p '((300.0 30.0 30.0) (30.0 300.0 30.0) (170.0 170.0 30.0) (90.0 90.0 30.0))
   (setq factors (lighting-hiddenFactors (list (car p) (cadr p)) p ell 1.0 108.0 30.0))
   (check (strcat "L: what is seen fills the view from " (vl-prin1-to-string p)) T
