@@ -63,6 +63,9 @@
   (cond
     ((setq data (assoc name *lighting-files*)) (cdr data))
     ((and (setq path (lighting-findFile name)) (setq data (photometry-readIES path)))
+     ;; The zonal lumens go with the data: a coefficient table asks for them
+     ;; hundreds of times.
+     (setq data (cons (cons "ZONES" (lighting-zonalLumens data)) data))
      (setq *lighting-files* (cons (cons name data) *lighting-files*))
      data)))
 
@@ -110,8 +113,13 @@
 
 (defun lighting-radians (degrees) (* pi (/ degrees 180.0)))
 
-;; The lumens of the 18 zones, nadir first, with the file's multiplier.
-(defun lighting-zonalLumens (data / zone out)
+;; The lumens of the 18 zones, nadir first, with the file's multiplier;
+;; those stored with the data when it was read once for the session.
+(defun lighting-zonalLumens (data)
+  (cond ((photometry-get data "ZONES"))
+        ((lighting-computeZones data))))
+
+(defun lighting-computeZones (data / zone out)
   (setq zone 0)
   (repeat 18
     (setq out (cons (* (photometry-get data "MULTIPLIER")
@@ -370,10 +378,12 @@
 ;;;   "WORKPLANE" work-plane height, inches
 ;;;   "REFLECTANCES" (ceiling wall floor) as fractions
 ;;;   "UNITS"    inches per drawing unit
-;;; A fixture is a list (position rotation data factor): position x, y in
-;;; drawing units, z inches; rotation radians; the photometric data; the
-;;; factor that scales the file's candela values to the fixture's lamps and
-;;; light losses.
+;;; A fixture is a list (position rotation data factor [tilt [roll]]):
+;;; position x, y in drawing units, z inches; rotation radians; the
+;;; photometric data; the factor that scales the file's candela values to
+;;; the fixture's lamps and light losses; tilt and roll in degrees (from a
+;;; fixture row's TILT and ROLL), 0 when left out. The reflected light takes
+;;; every fixture as aimed straight down.
 
 ;; The points of a grid of SPACING (drawing units) centred in the outline's
 ;; extent, equal margins on opposite sides, at HEIGHT; only those inside.
@@ -491,15 +501,10 @@
                           (list (+ (- (apply '+ down) dr) (- (apply '+ up) ur)) ur dr))))
   (lighting-cavityFlux rcr (list (nth 1 rho) (nth 0 rho) rfc) initial))
 
-;; The reflecting patches of the room, with their intensities: the walls
-;; above the work plane and the ceiling, cut into patches of SIZE. Each
-;; surface re-emits what the flux transfer gives it, evenly over its area
-;; (exitance M, lumens per square foot). A patch of area a is a diffuse
-;; emitter, (M a / pi) cos(phi) toward a direction phi off its normal; the
-;; module's point-source law takes one intensity per side, so the patch
-;; sends every way what it sends toward the middle of the work plane.
-(defun lighting-patches (room fixtures size points / i inches outline hc wp rho flux cx cy walls ceiling wallM ceilingM
-                         perimeter area wallA ceilingA out)
+;; The exitances of the room's reflecting surfaces, lumens per square foot:
+;; (walls ceiling). Each surface re-emits what the flux transfer gives it,
+;; evenly over its area.
+(defun lighting-exitances (room fixtures / inches outline hc wp rho flux perimeter area)
   (setq inches (cdr (assoc "UNITS" room))
         outline (cdr (assoc "OUTLINE" room))
         hc (float (cdr (assoc "CEILING" room)))
@@ -507,10 +512,185 @@
         rho (cdr (assoc "REFLECTANCES" room))
         flux (lighting-surfaceFlux room fixtures)
         perimeter (* (lighting-perimeter outline) inches)
+        area (* 0.5 (abs (lighting-signedArea outline)) inches inches))
+  (list (/ (* (nth 1 rho) (nth 0 flux)) (/ (* perimeter (- hc wp)) 144.0))
+        (/ (* (nth 0 rho) (nth 1 flux)) (/ area 144.0))))
+
+;; The form factor from a small horizontal surface at P facing up to the
+;; polygon POLYGON (3-D points, not below P, seen whole from P): the share
+;; of the light a diffuse surface of that outline sends P per unit of its
+;; exitance. Lambert's contour integral: the sum over the edges of the
+;; angle each subtends at P times the vertical component of the unit normal
+;; of the plane through P and the edge, over 2 pi.
+(defun lighting-formFactor (p polygon / previous a b cx cy cz s sum)
+  (setq previous (last polygon)
+        sum 0.0)
+  (foreach v polygon
+    (setq a (mapcar '- previous p)
+          b (mapcar '- v p)
+          cx (- (* (cadr a) (caddr b)) (* (caddr a) (cadr b)))
+          cy (- (* (caddr a) (car b)) (* (car a) (caddr b)))
+          cz (- (* (car a) (cadr b)) (* (cadr a) (car b)))
+          s (sqrt (+ (* cx cx) (* cy cy) (* cz cz))))
+    (if (> s 1e-12)
+      (setq sum (+ sum (* (atan s (+ (* (car a) (car b)) (* (cadr a) (cadr b)) (* (caddr a) (caddr b))))
+                          (/ cz s)))))
+    (setq previous v))
+  (/ (abs sum) (* 2.0 pi)))
+
+;; The reflecting surfaces of the room seen from the work plane, in inches:
+;; each wall above the work plane as (polygon nx ny), its inward normal
+;; (nx ny), and the ceiling as (polygon). Walls below the work plane lie
+;; under a point's horizon and send it nothing directly.
+(defun lighting-surfaces (room / inches outline hc wp ccw previous dx dy len walls)
+  (setq inches (cdr (assoc "UNITS" room))
+        outline (cdr (assoc "OUTLINE" room))
+        hc (float (cdr (assoc "CEILING" room)))
+        wp (float (cdr (assoc "WORKPLANE" room)))
+        ccw (> (lighting-signedArea outline) 0.0)
+        previous (last outline))
+  (foreach p outline
+    (setq dx (- (car p) (car previous))
+          dy (- (cadr p) (cadr previous))
+          len (sqrt (+ (* dx dx) (* dy dy))))
+    (if (> len 0.0)
+      (setq walls (cons (list (list (list (* inches (car previous)) (* inches (cadr previous)) wp)
+                                    (list (* inches (car p)) (* inches (cadr p)) wp)
+                                    (list (* inches (car p)) (* inches (cadr p)) hc)
+                                    (list (* inches (car previous)) (* inches (cadr previous)) hc))
+                              (if ccw (- (/ dy len)) (/ dy len))
+                              (if ccw (/ dx len) (- (/ dx len))))
+                        walls)))
+    (setq previous p))
+  (list (reverse walls)
+        (mapcar '(lambda (q) (list (* inches (car q)) (* inches (cadr q)) hc)) outline)))
+
+;; Whether an outline is convex: every corner turns the same way.
+(defun lighting-convexp (outline / a b turn sign ok)
+  (setq a (cadr (reverse outline))
+        b (last outline)
+        ok T)
+  (foreach c outline
+    (setq turn (- (* (- (car b) (car a)) (- (cadr c) (cadr b))) (* (- (cadr b) (cadr a)) (- (car c) (car b)))))
+    (cond ((< (abs turn) 1e-12))
+          ((null sign) (setq sign (if (> turn 0.0) 1 -1)))
+          ((< (* sign turn) 0.0) (setq ok nil)))
+    (setq a b
+          b c))
+  ok)
+
+;; Where a ray from the 2-D point P at ANGLE (radians) first meets the
+;; outline: (point edge), edge counting the outline's edges from the one
+;; that ends at its first point; nil when it meets none.
+(defun lighting-rayHit (p angle outline / dx dy previous i ex ey denom t0 s0 best edge)
+  (setq dx (cos angle)
+        dy (sin angle)
+        previous (last outline)
+        i 0)
+  (foreach v outline
+    (setq ex (- (car v) (car previous))
+          ey (- (cadr v) (cadr previous))
+          denom (- (* dx ey) (* dy ex)))
+    (if (> (abs denom) 1e-15)
+      (progn
+        (setq t0 (/ (- (* (- (car previous) (car p)) ey) (* (- (cadr previous) (cadr p)) ex)) denom)
+              s0 (/ (- (* (- (car previous) (car p)) dy) (* (- (cadr previous) (cadr p)) dx)) denom))
+        (if (and (> t0 1e-9) (>= s0 -1e-12) (<= s0 (+ 1.0 1e-12)) (or (null best) (< t0 best)))
+          (setq best t0
+                edge i))))
+    (setq previous v
+          i (1+ i)))
+  (if best (list (list (+ (car p) (* best dx)) (+ (cadr p) (* best dy))) edge)))
+
+;; What of the outline the 2-D point P inside it sees: the points where rays
+;; toward every corner, and just either side of it, first meet the outline,
+;; in order of angle, each with its edge. Walls run from floor to ceiling,
+;; so what hides a wall in plan hides it at every height.
+(defun lighting-visible (p outline / angles a hits hit)
+  (foreach v outline
+    (setq a (atan (- (cadr v) (cadr p)) (- (car v) (car p)))
+          angles (append (list (- a 1e-7) a (+ a 1e-7)) angles)))
+  (foreach a (vl-sort angles '<)
+    (if (setq hit (lighting-rayHit p a outline))
+      (setq hits (cons hit hits))))
+  (reverse hits))
+
+;; The form factors from the point AT (inches; X, Y in drawing units in P)
+;; of a room that is not convex: (walls ceiling), the walls counting only
+;; what the point sees of them and the ceiling what lies over the part of
+;; the floor it sees.
+(defun lighting-hiddenFactors (p at outline inches hc wp / hits previous walls ceiling)
+  (setq hits (lighting-visible p outline)
+        previous (last hits)
+        walls 0.0)
+  (foreach h hits
+    (if (= (cadr h) (cadr previous))
+      (setq walls (+ walls (lighting-formFactor at (list (list (* inches (car (car previous))) (* inches (cadr (car previous))) wp)
+                                                         (list (* inches (car (car h))) (* inches (cadr (car h))) wp)
+                                                         (list (* inches (car (car h))) (* inches (cadr (car h))) hc)
+                                                         (list (* inches (car (car previous))) (* inches (cadr (car previous))) hc))))))
+    (setq ceiling (cons (list (* inches (car (car h))) (* inches (cadr (car h))) hc) ceiling)
+          previous h))
+  (list walls (lighting-formFactor at (reverse ceiling))))
+
+;; The reflected illuminance (foot-candles) at each of POINTS: every
+;; surface's exitance times its form factor from the point. A wall counts
+;; only for points on the room's side of it; in a room that is not convex,
+;; only for what the point sees of it. Progress goes to the counter.
+(defun lighting-reflected (room fixtures points / inches exitance surfaces wallM ceilingM at e corner done total
+                           percent out outline convex hc wp factors)
+  (setq inches (cdr (assoc "UNITS" room))
+        outline (cdr (assoc "OUTLINE" room))
+        convex (lighting-convexp outline)
+        hc (float (cdr (assoc "CEILING" room)))
+        wp (float (cdr (assoc "WORKPLANE" room)))
+        exitance (lighting-exitances room fixtures)
+        wallM (car exitance)
+        ceilingM (cadr exitance)
+        surfaces (lighting-surfaces room)
+        total (length points)
+        done 0
+        percent 0)
+  ;; Counted in percent, so the count ends at 100 whatever the number of
+  ;; points.
+  (qs_dwm-count-init "Calculating reflections" T 100)
+  (foreach p points
+    (setq at (list (* inches (car p)) (* inches (cadr p)) (float (caddr p))))
+    (if convex
+      (progn
+        (setq e (* ceilingM (lighting-formFactor at (cadr surfaces))))
+        (foreach w (car surfaces)
+          (setq corner (car (car w)))
+          (if (> (+ (* (cadr w) (- (car at) (car corner))) (* (caddr w) (- (cadr at) (cadr corner)))) 0.0)
+            (setq e (+ e (* wallM (lighting-formFactor at (car w))))))))
+      (setq factors (lighting-hiddenFactors p at outline inches hc wp)
+            e (+ (* wallM (car factors)) (* ceilingM (cadr factors)))))
+    (setq out (cons e out)
+          done (1+ done))
+    (if (/= percent (/ (* done 100) total))
+      (qs_dwm-count (setq percent (/ (* done 100) total)))))
+  (qs_dwm-count 100)
+  (reverse out))
+
+;; The reflecting patches of the room for the module's gather
+;; (qs_elec-doReflectionCalcs), with their intensities: the walls above the
+;; work plane and the ceiling, cut into patches of SIZE, at the exitances
+;; above. A patch of area a is a diffuse emitter, (M a / pi) cos(phi) toward
+;; a direction phi off its normal; the gather's point-source law takes one
+;; intensity per side, so a patch sends every way what it sends toward the
+;; middle of POINTS. Right for points far from the patch in that
+;; direction, too bright for points close under a wall.
+(defun lighting-patches (room fixtures size points / i inches outline hc wp exitance cx cy walls ceiling wallM
+                         ceilingM perimeter area wallA ceilingA out)
+  (setq inches (cdr (assoc "UNITS" room))
+        outline (cdr (assoc "OUTLINE" room))
+        hc (float (cdr (assoc "CEILING" room)))
+        wp (float (cdr (assoc "WORKPLANE" room)))
+        exitance (lighting-exitances room fixtures)
+        perimeter (* (lighting-perimeter outline) inches)
         area (* 0.5 (abs (lighting-signedArea outline)) inches inches)
-        ;; Exitances in lumens per square foot.
-        wallM (/ (* (nth 1 rho) (nth 0 flux)) (/ (* perimeter (- hc wp)) 144.0))
-        ceilingM (/ (* (nth 0 rho) (nth 1 flux)) (/ area 144.0))
+        wallM (car exitance)
+        ceilingM (cadr exitance)
         cx (lighting-mean (mapcar 'car points))
         cy (lighting-mean (mapcar 'cadr points))
         walls (lighting-wallPatches outline size wp hc 1.0 inches)
@@ -562,18 +742,20 @@
       (setq *photometry-lastError* (strcat "room: fixture " (itoa n) " was refused"))))
   (setq reflected (mapcar '(lambda (p) 0.0) points))
   (if (and reflect fixtures points (not *photometry-lastError*) (> hc wp))
-    (setq reflected
-           (lighting-valuesAt points (qs_elec-doReflectionCalcs T points (lighting-patches room fixtures spacing points)))))
+    (setq reflected (lighting-reflected room fixtures points)))
   (if (not *photometry-lastError*)
     (mapcar 'list points direct reflected)))
 
-;; The direct illuminance of a fixture (position rotation data factor) at
-;; the points, through the module; the lamp tilt factors of the file apply.
-(defun lighting-fixtureIlluminance (fx points / data)
-  (setq data (nth 2 fx))
+;; The direct illuminance of a fixture (position rotation data factor
+;; [tilt [roll]]) at the points, through the module, aimed by its tilt and
+;; roll (degrees); the file's lamp tilt factor applies for its tilt.
+(defun lighting-fixtureIlluminance (fx points / data tilt roll)
+  (setq data (nth 2 fx)
+        tilt (float (cond ((nth 4 fx)) (0.0)))
+        roll (float (cond ((nth 5 fx)) (0.0))))
   (qs_elec-doPointbyPointCalcs
-    "ROOM" "" (car fx) (float (cadr fx)) 0.0 0.0
-    (* (nth 3 fx) (photometry-tiltFactor data 0.0)) 1.0 0.0 0.0 0.0 0.0 "" nil nil points
+    "ROOM" "" (car fx) (float (cadr fx)) tilt roll
+    (* (nth 3 fx) (photometry-tiltFactor data tilt)) 1.0 0.0 0.0 0.0 0.0 "" nil nil points
     (photometry-get data "PHOTOMETRIC-TYPE") (photometry-get data "MULTIPLIER")
     (photometry-get data "VERTICAL-COUNT") (photometry-get data "HORIZONTAL-COUNT")
     (photometry-get data "VERTICAL") (photometry-get data "HORIZONTAL")
@@ -640,7 +822,7 @@
                           '("dCeilingReflection" "dWallReflection" "dFloorReflection"))
               dirt (lighting-value row "dDirtDepreciation" (lighting-value type "dDirtDepreciation" 1.0))
               missing 0)
-        (setq rows (projectdb-select db (strcat "select l.dX, l.dY, l.dZ, l.dRotation, s.* from tblLtgL l join tblLtgS s"
+        (setq rows (projectdb-select db (strcat "select l.dX, l.dY, l.dZ, l.dRotation, l.TILT, l.ROLL, s.* from tblLtgL l join tblLtgS s"
                                                 " on l.ixLtgS = s.ixLtgS where l.bDeleted = 0 and l.ixRoomL = ?")
                                      (list index)))
         (foreach r rows
@@ -652,7 +834,8 @@
                                        (float (if (> (lighting-value r "dZ" 0.0) 0.0) (cdr (assoc "dZ" r)) hc)))
                                  (lighting-value r "dRotation" 0.0) data
                                  (/ (* (lighting-typeLumens r) (lighting-value r "dScaleFactor" 1.0) dirt)
-                                    fileLumens))
+                                    fileLumens)
+                                 (lighting-value r "TILT" 0.0) (lighting-value r "ROLL" 0.0))
                            fixtures)))
             (setq missing (1+ missing))))
         (list (list (cons "OUTLINE" (qs_elec-room-getPoints entity))

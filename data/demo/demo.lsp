@@ -243,7 +243,7 @@
         (demo-room-line (nth 3 *demo-rooms*))
         (strcat "lighting groups: " (itoa (length (vl-remove nil *demo-groups*)))
                 ", in rooms: " (itoa (length (vl-remove nil (mapcar 'ltgGroup-room *demo-groups*)))))
-        (strcat "open office illuminance (direct, fc): average "
+        (strcat "open office, direct only, every fixture as the Lambertian test distribution (fc): average "
                 (rtos (cdr (assoc "AVERAGE" *demo-lighting*)) 2 1)
                 ", maximum " (rtos (cdr (assoc "MAXIMUM" *demo-lighting*)) 2 1)
                 ", minimum " (rtos (cdr (assoc "MINIMUM" *demo-lighting*)) 2 1)

@@ -72,6 +72,31 @@
                     (+ (car s) (cadr s)))
                  tolerance))))
 
+;; Effective cavity reflectance against the published table of percent
+;; effective ceiling or floor cavity reflectances (whole percents), by base
+;; reflectance and wall reflectance, for cavity ratios 0.4, 1, 2 and 3:
+;; every entry within 1.5 points, on average within half a point.
+(setq columns '((90 90) (90 70) (90 50) (90 30) (80 80) (80 70) (80 50) (80 30) (70 70) (70 50) (70 30)
+                (50 70) (50 50) (50 30) (30 70) (30 50) (30 30) (30 10) (10 50) (10 30) (10 10))
+      published '((0.4 88 86 84 81 77 76 74 72 67 65 63 48 47 45 30 29 28 26 11 10 9)
+                  (1.0 86 80 75 69 74 72 67 62 62 58 53 46 43 38 30 27 24 22 12 10 8)
+                  (2.0 83 72 62 53 69 64 56 48 56 49 40 43 37 30 29 24 20 16 13 9 6)
+                  (3.0 80 64 52 42 65 58 47 37 52 42 32 40 32 24 29 22 17 12 13 9 5))
+      worst 0.0
+      total 0.0
+      count 0)
+(foreach row published
+  (mapcar '(lambda (c v / d)
+             (setq d (abs (- (* 100.0 (lighting-effectiveReflectance (car row) (/ (car c) 100.0) (/ (cadr c) 100.0))) v))
+                   worst (max worst d)
+                   total (+ total d)
+                   count (1+ count)))
+          columns (cdr row)))
+(princ (strcat "\neffective reflectances: largest difference " (rtos worst 2 2) " points, mean "
+               (rtos (/ total count) 2 2) " over " (itoa count)))
+(check "effective reflectances within 1.5 points of the published table" T (<= worst 1.5))
+(check "effective reflectances on average within half a point" T (<= (/ total count) 0.5))
+
 ;; Percentages read as fractions; the answer is cached per file and
 ;; arguments.
 (check "percentages" (room-elec-calculateCU lambert 2.0 0.5 0.8 0.2 1000.0)
