@@ -35,7 +35,7 @@ std::string repairSummary(const std::vector<Repair>& repairs) {
                   " made while reading:";
   const char* sep = " ";
   for (const auto& [kind, count] : kindsOf(repairs)) {
-    s += sep + std::to_string(count) + " " + kind;
+    s += sep + kind + " " + std::to_string(count);
     sep = ", ";
   }
   return s;

@@ -17,6 +17,7 @@ namespace qs::db {
 inline constexpr const char* kRepairNewHandle = "new handles";
 inline constexpr const char* kRepairDuplicateHandle = "renumbered handles";
 inline constexpr const char* kRepairNullPointer = "null pointers";
+inline constexpr const char* kRepairOwner = "owners set";
 inline constexpr const char* kRepairCreatedRecord = "created records";
 inline constexpr const char* kRepairRenamedRecord = "renamed records";
 inline constexpr const char* kRepairStructure = "file structure";
@@ -41,8 +42,8 @@ std::vector<Repair>& readRepairs(AcDbDatabase& db);
 const std::vector<Repair>& readRepairs(const AcDbDatabase& db);
 std::vector<KeptSection>& keptSections(AcDbDatabase& db);
 
-// One line for the user: "5 repairs made while reading: 3 null pointers,
-// 2 created records"; empty when nothing was repaired.
+// One line for the user: "5 repairs made while reading: null pointers 3,
+// created records 2"; empty when nothing was repaired.
 std::string repairSummary(const std::vector<Repair>& repairs);
 
 // Every repair, grouped by kind (groups in the order their kinds first

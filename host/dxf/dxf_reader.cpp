@@ -1,5 +1,6 @@
 #include "dxf/dxf_reader.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -228,6 +229,9 @@ class Reader {
   std::map<AcDbHandle, std::string> plotStyleNames_;
   std::set<AcDbHandle> placeholders_;
   AcDbHandle rootHandle_;
+  // The dictionary that lists each object as an entry: the owner of an
+  // object whose own record names none.
+  std::map<AcDbHandle, AcDbHandle> listedIn_;
 };
 
 // --- sections ------------------------------------------------------------------------------------
@@ -432,7 +436,14 @@ void Reader::plotStyles() {
     if (s.name != "OBJECTS") continue;
     for (const Raw& raw : s.objects) {
       if (root == nullptr && raw.type == "DICTIONARY") root = &raw;
-      byHandle.emplace(headOf(raw.items).handle, &raw);
+      const AcDbHandle h = headOf(raw.items).handle;
+      byHandle.emplace(h, &raw);
+      if (raw.type != "DICTIONARY" && raw.type != "ACDBDICTIONARYWDFLT") continue;
+      for (size_t i = 0; i + 1 < raw.items.size(); ++i) {
+        if (raw.items[i].code == 3 && (raw.items[i + 1].code == 350 || raw.items[i + 1].code == 360)) {
+          listedIn_.emplace(AcDbHandle(raw.items[i + 1].value.c_str()), h);
+        }
+      }
     }
   }
   if (root == nullptr) return;
@@ -524,6 +535,11 @@ AcDbObjectId Reader::require(AcDbObjectId tableId, AcRxClass* cls, const std::st
                              const char* what) {
   if (AcDbObjectId id = recordNamed(tableId, name); !id.isNull()) return id;
   const AcDbObjectId id = ensureRecord(tableId, cls, name);
+  // Records every drawing has are made anyway, used or not.
+  static const std::set<std::string> standard = {"0", "BYBLOCK", "BYLAYER", "CONTINUOUS", "STANDARD", "ACAD"};
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (standard.count(upper) != 0) return id;
   repair(db::kRepairCreatedRecord, line, std::string(what) + " " + quotedName(name) + " is used but not defined: created");
   return id;
 }
@@ -1047,6 +1063,13 @@ void Reader::objectsSection(const Section& s) {
     addingLine_ = raw.line;
     addingType_ = raw.type;
     AcDbObjectId owner = idOf(head.owner);
+    if (head.owner.isNull() && head.handle != rootHandle_) {
+      if (auto it = listedIn_.find(head.handle); it != listedIn_.end() && !head.handle.isNull()) {
+        owner = idOf(it->second);
+        repair(db::kRepairOwner, raw.line,
+               "a " + raw.type + " names no owner: owned by the dictionary " + it->second.text() + " that lists it");
+      }
+    }
     const AcDbObjectId id = add(std::move(obj), owner, head.handle);
     if (head.handle == rootHandle_ && !rootHandle_.isNull()) store_.namedObjects = id;
   }
