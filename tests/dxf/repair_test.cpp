@@ -392,6 +392,14 @@ TEST_F(DxfTest, UnknownSectionsAreKeptAndWrittenBackAndStrayGroupsIgnored) {
 21 4
 0 ENDSEC
 0 SECTION
+2 ACDSDATA
+70 2
+71 6
+0 ACDSSCHEMA
+90 0
+1 AcDb3DSolid_ASM_Data
+0 ENDSEC
+0 SECTION
 2 THUMBNAILIMAGE
 90 4
 310 89504E47
@@ -423,13 +431,16 @@ TEST_F(DxfTest, UnknownSectionsAreKeptAndWrittenBackAndStrayGroupsIgnored) {
                       "header variables after the end of the HEADER section read into it",
                       "1 group outside any section ignored",
                   }));
-  ASSERT_EQ(qs::db::keptSections(db).size(), 1u);
-  EXPECT_EQ(qs::db::keptSections(db)[0].name, "THUMBNAILIMAGE");
+  ASSERT_EQ(qs::db::keptSections(db).size(), 2u);
+  EXPECT_EQ(qs::db::keptSections(db)[0].name, "ACDSDATA");
+  EXPECT_EQ(qs::db::keptSections(db)[1].name, "THUMBNAILIMAGE");
 
   const std::filesystem::path file = dir_ / "kept.dxf";
   saveCheckAndReopen(db, file);
   const std::string saved = readText(file);
-  EXPECT_NE(saved.find("  2\nTHUMBNAILIMAGE\n 90\n4\n310\n89504E47\n  0\nENDSEC\n  0\nEOF\n"), std::string::npos);
+  EXPECT_NE(saved.find("  2\nACDSDATA\n 70\n2\n 71\n6\n  0\nACDSSCHEMA\n 90\n0\n  1\nAcDb3DSolid_ASM_Data\n  0\nENDSEC\n"
+                       "  0\nSECTION\n  2\nTHUMBNAILIMAGE\n 90\n4\n310\n89504E47\n  0\nENDSEC\n  0\nEOF\n"),
+            std::string::npos);
 }
 
 TEST_F(DxfTest, AFileWithoutItsEndIsReadAndTheMissingEndReported) {
