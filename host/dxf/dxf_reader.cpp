@@ -162,7 +162,9 @@ std::unique_ptr<T> make(AcRxClass* cls) {
 
 class Reader {
  public:
-  explicit Reader(AcDbDatabase& db) : db_(db), store_(db.store()) {}
+  explicit Reader(AcDbDatabase& db) : db_(db), store_(db.store()) {
+    for (const auto& [h, slot] : store_.slots) earlierSlots_.insert(h);
+  }
   void run(std::string_view text);
 
  private:
@@ -232,6 +234,9 @@ class Reader {
   // The dictionary that lists each object as an entry: the owner of an
   // object whose own record names none.
   std::map<AcDbHandle, AcDbHandle> listedIn_;
+  // Handles the database had before this file (kept as placeholders when a
+  // drawing is read into a database that held one).
+  std::set<AcDbHandle> earlierSlots_;
 };
 
 // --- sections ------------------------------------------------------------------------------------
@@ -1130,6 +1135,12 @@ void Reader::finish() {
     root->close();
   }
   db_.reserveHandle(AcDbHandle(maxHandle_ + 1));
+  // Handles referred to that no object of the file has: such pointers are
+  // null (and are written as none).
+  for (const auto& [h, slot] : store_.slots) {
+    if (slot->object != nullptr || earlierSlots_.count(h) != 0 || placeholders_.count(h) != 0) continue;
+    repair(db::kRepairNullPointer, 0, "handle " + h.text() + " is referred to, but no object has it: a null pointer");
+  }
   auto current = [&](const char* var, AcDbObjectId tableId, const char* fallback) {
     const lisp::Value v = db_.headerVariable(var);
     AcDbObjectId id;

@@ -137,15 +137,23 @@ TEST_F(DxfTest, HandlesThatAreNotHandlesAreReplacedAndPointersThatAreNotBecomeNu
 20 2
 11 1
 21 2
+0 LINE
+5 41
+330 DEAD
+8 0
+10 0
+20 3
+11 1
+21 3
 0 ENDSEC
 0 EOF
 )"));
   // Every entity is kept, in model space, each with a handle of its own.
   const std::vector<AcDbObjectId> ids = modelSpace(db);
-  ASSERT_EQ(ids.size(), 4u);
+  ASSERT_EQ(ids.size(), 5u);
   std::set<std::string> handles;
   for (const AcDbObjectId& id : ids) handles.insert(id.handle().text());
-  EXPECT_EQ(handles.size(), 4u);
+  EXPECT_EQ(handles.size(), 5u);
   EXPECT_EQ(handles.count("40"), 1u);
   EXPECT_EQ(handles.count("0"), 0u);
 
@@ -154,9 +162,11 @@ TEST_F(DxfTest, HandlesThatAreNotHandlesAreReplacedAndPointersThatAreNotBecomeNu
   EXPECT_EQ(fresh[0].line, 21u);
   EXPECT_NE(fresh[0].what.find("\"zz\""), std::string::npos);
   EXPECT_NE(fresh[2].what.find("LINE without a handle"), std::string::npos);
+  // A pointer that is not a handle, and one to a handle no object has.
   const std::vector<Repair> nulls = repairsOfKind(db, qs::db::kRepairNullPointer);
-  ASSERT_EQ(nulls.size(), 1u);
+  ASSERT_EQ(nulls.size(), 2u);
   EXPECT_NE(nulls[0].what.find("group 330 holds \"Standard\""), std::string::npos);
+  EXPECT_EQ(nulls[1].what, "handle DEAD is referred to, but no object has it: a null pointer");
   saveCheckAndReopen(db, dir_ / "handles.dxf");
 }
 
