@@ -15,6 +15,7 @@
 
 #include "com/project_database.h"
 #include "db/db_database.h"
+#include "db/db_repairs.h"
 #include "com/project_database_tools.h"
 #include "dxf/dxf_file.h"
 #include "ed/commands.h"
@@ -32,6 +33,7 @@ const char* kUsage =
     "  qscad repl [options]             read LISP and commands from the terminal\n"
     "  qscad render DRAWING OUT         draw a drawing's model space to OUT (.svg, .png or .pdf)\n"
     "  qscad export-plain DRAWING OUT   save a copy with plug-in entities exploded into plain ones\n"
+    "  qscad audit DRAWING              list what had to be repaired to read a drawing, by kind\n"
     "  qscad new-project DIR [--name NAME]\n"
     "                                   create an electrical project in DIR: its project database\n"
     "                                   \"NAME qs_elec.qs\" and a starter drawing NAME.dxf (NAME\n"
@@ -315,7 +317,11 @@ int convertDrawing(const Options& o, const std::string& out, bool render) {
   AcDbDatabase db(false);
   std::string error;
   int status = 0;
-  if (qs::dxf::readFile(db, o.script, error) != Acad::eOk) {
+  const bool read = qs::dxf::readFile(db, o.script, error) == Acad::eOk;
+  if (const std::string repaired = qs::db::repairSummary(qs::db::readRepairs(db)); read && !repaired.empty()) {
+    std::cerr << "qscad: " << o.script << ": " << repaired << " (qscad audit lists them)\n";
+  }
+  if (!read) {
     std::cerr << "qscad: cannot read \"" << o.script << "\": " << error << "\n";
     status = 1;
   } else if (render) {
@@ -333,6 +339,27 @@ int convertDrawing(const Options& o, const std::string& out, bool render) {
   return status;
 }
 
+
+// audit: reads a drawing and lists every repair the reading made. Exits 0
+// when the drawing was read (repaired or not), 1 when it cannot be read.
+int auditDrawing(const Options& o) {
+  if (o.script.empty()) {
+    std::cerr << "qscad: audit needs a drawing\n" << kUsage;
+    return 2;
+  }
+  qs::HostApp& host = qs::HostApp::instance();
+  AcDbDatabase db(false);
+  std::string error;
+  int status = 0;
+  if (qs::dxf::readFile(db, o.script, error) != Acad::eOk) {
+    std::cerr << "qscad: cannot read \"" << o.script << "\": " << error << "\n";
+    status = 1;
+  } else {
+    std::cout << o.script << ": " << qs::db::repairReport(qs::db::readRepairs(db));
+  }
+  host.shutdown();
+  return status;
+}
 
 // --- new-project ------------------------------------------------------------------
 
@@ -527,6 +554,7 @@ int main(int argc, char** argv) {
     return convertDrawing(o, o.output, o.command == "render");
   }
   if (o.command == "new-project") return newProject(o);
+  if (o.command == "audit") return auditDrawing(o);
   std::cerr << "qscad: unknown command \"" << o.command << "\"\n" << kUsage;
   return 2;
 }

@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev
   python3 python3-ezdxf
   clang libclang-rt-dev
+  librecad
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "db/db_database.h"
+#include "db/db_repairs.h"
 
 namespace qs::db {
 
@@ -94,6 +95,9 @@ struct AcDbDatabase::Store {
   AcDbObjectId blockTable, layerTable, textStyleTable, linetypeTable, viewTable, ucsTable, viewportTable,
       regAppTable, dimStyleTable, namedObjects;
   AcDbObjectId modelSpace, paperSpace, layerZero, byLayer, byBlock, continuous;
+  // What the last read of a file mended, and the file's sections kept as read.
+  std::vector<qs::db::Repair> repairs;
+  std::vector<qs::db::KeptSection> keptSections;
 
   qs::db::Slot* find(const AcDbHandle& h) const;
   // A new empty slot: under the next free handle, or under h (a placeholder

@@ -1,5 +1,6 @@
 #include "dxf/dxf_reader.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "db/db_dictionary.h"
 #include "db/db_proxy.h"
+#include "db/db_repairs.h"
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
 #include "db/entities.h"
@@ -114,6 +116,34 @@ bool isEntityBaseCode(int code) {
   }
 }
 
+// A name a symbol table accepts, made from one it refuses: characters that
+// names cannot hold become "_", an empty name "UNNAMED".
+bool acceptableName(const std::string& name) {
+  if (name.empty() || name.size() > 255) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (std::string_view("<>/\\\":;?,=|`").find(c) != std::string_view::npos) return false;
+    if ((c == '*' && i > 0) || static_cast<unsigned char>(c) < 32) return false;
+  }
+  return true;
+}
+
+std::string acceptedName(const std::string& name) {
+  if (acceptableName(name)) return name;
+  if (name.empty()) return "UNNAMED";
+  std::string fixed = name.substr(0, 255);
+  for (size_t i = 0; i < fixed.size(); ++i) {
+    char& c = fixed[i];
+    if (std::string_view("<>/\\\":;?,=|`").find(c) != std::string_view::npos || (c == '*' && i > 0) ||
+        static_cast<unsigned char>(c) < 32) {
+      c = '_';
+    }
+  }
+  return fixed;
+}
+
+std::string quotedName(const std::string& name) { return "\"" + name + "\""; }
+
 struct ClassRecord {
   std::string dxfName;
   std::string className;
@@ -132,7 +162,9 @@ std::unique_ptr<T> make(AcRxClass* cls) {
 
 class Reader {
  public:
-  explicit Reader(AcDbDatabase& db) : db_(db), store_(db.store()) {}
+  explicit Reader(AcDbDatabase& db) : db_(db), store_(db.store()) {
+    for (const auto& [h, slot] : store_.slots) earlierSlots_.insert(h);
+  }
   void run(std::string_view text);
 
  private:
@@ -168,9 +200,28 @@ class Reader {
   const AcDbObject* peek(const AcDbObjectId& id) const { return id.slot() ? id.slot()->object.get() : nullptr; }
   void setClassData(db::ProxyData& d, const std::string& dxfName) const;
 
+  void repair(const char* kind, size_t line, std::string what) { repairs_.push_back({kind, line, std::move(what)}); }
+  // The record of that name, made (and reported) when the drawing lacks it;
+  // `what` names the kind of record for the report.
+  AcDbObjectId require(AcDbObjectId tableId, AcRxClass* cls, const std::string& name, size_t line, const char* what);
+  // Names an object refers to that the drawing lacks are added as records;
+  // names no record may have are changed the same way their records were.
+  void settleNames(const Raw& raw, DxfItems& body);
+  void noteMissingHandle(const Raw& raw);
+  std::string uniqueName(AcDbObjectId tableId, const std::string& name) const;
+
+ public:
+  std::vector<db::Repair> repairs_;
+  std::vector<db::KeptSection> kept_;
+
+ private:
   AcDbDatabase& db_;
   AcDbDatabase::Store& store_;
   std::vector<Section> sections_;
+  bool fileHasHandles_ = false;
+  // The object being added, for the report of a renumbered handle.
+  size_t addingLine_ = 0;
+  std::string addingType_ = "object";
   std::vector<ClassRecord> classes_;
   std::map<std::string, size_t> classByDxf_;
   Adesk::UInt64 maxHandle_ = 0;
@@ -180,6 +231,12 @@ class Reader {
   std::map<AcDbHandle, std::string> plotStyleNames_;
   std::set<AcDbHandle> placeholders_;
   AcDbHandle rootHandle_;
+  // The dictionary that lists each object as an entry: the owner of an
+  // object whose own record names none.
+  std::map<AcDbHandle, AcDbHandle> listedIn_;
+  // Handles the database had before this file (kept as placeholders when a
+  // drawing is read into a database that held one).
+  std::set<AcDbHandle> earlierSlots_;
 };
 
 // --- sections ------------------------------------------------------------------------------------
@@ -188,7 +245,10 @@ void Reader::run(std::string_view text) {
   registerFileClasses();
   std::vector<Tag> tags;
   std::string error;
-  if (!splitTags(text, tags, error)) throw ReadError{error};
+  const bool ok = isBinaryDrawing(text) ? splitBinaryTags(text, tags, error, &repairs_)
+                                        : splitTags(text, tags, error, &repairs_);
+  if (!ok) throw ReadError{error};
+  decodeText(tags, &repairs_);
   sections(tags);
 
   for (const Section& s : sections_) {
@@ -217,22 +277,49 @@ void Reader::run(std::string_view text) {
 }
 
 void Reader::sections(const std::vector<Tag>& tags) {
+  static const std::set<std::string> known = {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"};
   size_t i = 0;
   const size_t lastLine = tags.empty() ? 0 : tags.back().line + 1;
   for (;;) {
     if (i >= tags.size()) {
-      throw ReadError{"line " + std::to_string(lastLine) + ": the file ends without \"0 EOF\" (it is cut short)"};
+      if (sections_.empty()) {
+        throw ReadError{"line " + std::to_string(lastLine) + ": the file ends without \"0 EOF\" (it is cut short)"};
+      }
+      repair(db::kRepairStructure, lastLine, "the file ends without \"0 EOF\" after its last section");
+      return;
     }
     const Tag& t = tags[i];
     if (t.code == 0 && t.value == "EOF") return;
     if (t.code != 0 || t.value != "SECTION") {
-      fail(t.line, "expected \"0 SECTION\" or \"0 EOF\", found \"" + std::to_string(t.code) + " " + t.value + "\"");
+      // Between sections: header variables written after the header was
+      // closed belong to it; anything else is skipped up to the next section.
+      const size_t from = i;
+      Section* header = !sections_.empty() && sections_.back().name == "HEADER" ? &sections_.back() : nullptr;
+      if (header != nullptr && t.code == 9) {
+        while (i < tags.size() && tags[i].code != 0) header->tags.push_back(tags[i++]);
+        if (i < tags.size() && tags[i].value == "ENDSEC") ++i;
+        repair(db::kRepairStructure, t.line, "header variables after the end of the HEADER section read into it");
+        continue;
+      }
+      // A file that does not even start with a section is not a drawing.
+      if (sections_.empty()) {
+        fail(t.line, "expected \"0 SECTION\" or \"0 EOF\", found \"" + std::to_string(t.code) + " " + t.value + "\"");
+      }
+      while (i < tags.size() && !(tags[i].code == 0 && (tags[i].value == "SECTION" || tags[i].value == "EOF"))) ++i;
+      repair(db::kRepairStructure, t.line,
+             std::to_string(i - from) + (i - from == 1 ? " group" : " groups") + " outside any section ignored");
+      continue;
     }
     if (i + 1 >= tags.size() || tags[i + 1].code != 2) fail(t.line, "a section starts without its name (group 2)");
     Section s;
     s.name = tags[i + 1].value;
+    while (!s.name.empty() && (s.name.back() == ' ' || s.name.back() == '\t')) s.name.pop_back();
     s.line = t.line;
+    const bool interpreted = known.count(s.name) != 0;
     i += 2;
+    size_t strays = 0;
+    size_t strayLine = 0;
+    db::KeptSection kept{s.name, {}};
     for (; i < tags.size(); ++i) {
       const Tag& u = tags[i];
       if (u.code == 0 && u.value == "ENDSEC") break;
@@ -240,13 +327,14 @@ void Reader::sections(const std::vector<Tag>& tags) {
         fail(u.line, "section " + s.name + " (line " + std::to_string(s.line) +
                          ") is not closed: expected \"0 ENDSEC\" before \"0 " + u.value + "\"");
       }
-      if (s.name == "HEADER") {
+      if (!interpreted) {
+        kept.items.push_back({u.code, u.value});
+      } else if (s.name == "HEADER") {
         s.tags.push_back(u);
       } else if (u.code == 0) {
         s.objects.push_back(Raw{u.value, u.line, {}, {}});
       } else if (s.objects.empty()) {
-        fail(u.line, "expected \"0\" and an object type in section " + s.name + ", found group " +
-                         std::to_string(u.code));
+        if (strays++ == 0) strayLine = u.line;
       } else {
         s.objects.back().items.push_back({u.code, u.value});
         s.objects.back().lines.push_back(u.line);
@@ -257,7 +345,16 @@ void Reader::sections(const std::vector<Tag>& tags) {
                       std::to_string(s.line) + ") is never closed: the file ends before \"0 ENDSEC\""};
     }
     ++i;
-    sections_.push_back(std::move(s));
+    if (strays > 0) {
+      repair(db::kRepairStructure, strayLine,
+             std::to_string(strays) + (strays == 1 ? " group" : " groups") + " before the first object of section " +
+                 s.name + " ignored");
+    }
+    if (interpreted) {
+      sections_.push_back(std::move(s));
+    } else {
+      kept_.push_back(std::move(kept));
+    }
   }
 }
 
@@ -320,6 +417,7 @@ void Reader::reserveHandles() {
     for (const Raw& raw : s.objects) {
       const AcDbHandle h = raw.type == "TABLE" ? AcDbHandle(raw.text(5).c_str()) : headOf(raw.items).handle;
       if (h.isNull()) continue;
+      fileHasHandles_ = true;
       maxHandle_ = std::max(maxHandle_, h.value());
       if (notObjects.count(raw.type) == 0) idOf(h);
     }
@@ -343,7 +441,14 @@ void Reader::plotStyles() {
     if (s.name != "OBJECTS") continue;
     for (const Raw& raw : s.objects) {
       if (root == nullptr && raw.type == "DICTIONARY") root = &raw;
-      byHandle.emplace(headOf(raw.items).handle, &raw);
+      const AcDbHandle h = headOf(raw.items).handle;
+      byHandle.emplace(h, &raw);
+      if (raw.type != "DICTIONARY" && raw.type != "ACDBDICTIONARYWDFLT") continue;
+      for (size_t i = 0; i + 1 < raw.items.size(); ++i) {
+        if (raw.items[i].code == 3 && (raw.items[i + 1].code == 350 || raw.items[i + 1].code == 360)) {
+          listedIn_.emplace(AcDbHandle(raw.items[i + 1].value.c_str()), h);
+        }
+      }
     }
   }
   if (root == nullptr) return;
@@ -391,7 +496,14 @@ AcDbObjectId Reader::add(std::unique_ptr<AcDbObject> obj, AcDbObjectId owner, co
   AcDbObjectId id;
   Acad::ErrorStatus es = store_.add(obj.get(), owner, id, handle);
   // A handle used twice in the file: the second object takes a new one.
-  if (es == Acad::eHandleInUse) es = store_.add(obj.get(), owner, id);
+  if (es == Acad::eHandleInUse) {
+    es = store_.add(obj.get(), owner, id);
+    if (es == Acad::eOk) {
+      repair(db::kRepairDuplicateHandle, addingLine_,
+             "handle " + handle.text() + " is used twice: this " + addingType_ + " now has handle " +
+                 id.handle().text());
+    }
+  }
   if (es != Acad::eOk) throw ReadError{"cannot add an object to the database (status " + std::to_string(es) + ")"};
   AcDbObject* resident = obj.release();
   db::Internals::attachToOwner(id);
@@ -424,8 +536,59 @@ AcDbObjectId Reader::ensureRecord(AcDbObjectId tableId, AcRxClass* cls, const st
   return id;
 }
 
+AcDbObjectId Reader::require(AcDbObjectId tableId, AcRxClass* cls, const std::string& name, size_t line,
+                             const char* what) {
+  if (AcDbObjectId id = recordNamed(tableId, name); !id.isNull()) return id;
+  const AcDbObjectId id = ensureRecord(tableId, cls, name);
+  // Records every drawing has are made anyway, used or not.
+  static const std::set<std::string> standard = {"0", "BYBLOCK", "BYLAYER", "CONTINUOUS", "STANDARD", "ACAD"};
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (standard.count(upper) != 0) return id;
+  repair(db::kRepairCreatedRecord, line, std::string(what) + " " + quotedName(name) + " is used but not defined: created");
+  return id;
+}
+
 void Reader::registerApp(const std::string& name) {
-  ensureRecord(store_.regAppTable, AcDbRegAppTableRecord::desc(), name);
+  require(store_.regAppTable, AcDbRegAppTableRecord::desc(), acceptedName(name), 0, "application");
+}
+
+void Reader::noteMissingHandle(const Raw& raw) {
+  if (fileHasHandles_ && raw.find(5) == nullptr && raw.find(105) == nullptr) {
+    repair(db::kRepairNewHandle, raw.line, "a " + raw.type + " without a handle: it gets a new one");
+  }
+}
+
+void Reader::settleNames(const Raw& raw, DxfItems& body) {
+  // Which items name what: the common entity properties, and the text style
+  // or block of the entities that have one.
+  const bool text = raw.type == "TEXT" || raw.type == "MTEXT" || raw.type == "ATTDEF" || raw.type == "ATTRIB";
+  const bool insert = raw.type == "INSERT";
+  std::string subclass;
+  for (size_t k = 0; k < body.size(); ++k) {
+    DxfItem& item = body[k];
+    const size_t line = k < raw.lines.size() ? raw.lines[k] : raw.line;
+    if (item.code == 100) subclass = item.value;
+    if (item.code == 1001) break;  // extended data: names of applications, handled with it
+    const bool common = subclass.empty() || subclass == "AcDbEntity";
+    if (item.code == 8 && common) {
+      if (item.value.empty()) {
+        repair(db::kRepairRenamedRecord, line, "a " + raw.type + " names no layer: put on layer \"0\"");
+        item.value = "0";
+      }
+      item.value = acceptedName(item.value);
+      require(store_.layerTable, AcDbLayerTableRecord::desc(), item.value, line, "layer");
+    } else if (item.code == 6 && common && !item.value.empty()) {
+      item.value = acceptedName(item.value);
+      require(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), item.value, line, "linetype");
+    } else if (item.code == 7 && text && !item.value.empty()) {
+      item.value = acceptedName(item.value);
+      require(store_.textStyleTable, AcDbTextStyleTableRecord::desc(), item.value, line, "text style");
+    } else if (item.code == 2 && insert) {
+      item.value = acceptedName(item.value);
+      require(store_.blockTable, AcDbBlockTableRecord::desc(), item.value, line, "block");
+    }
+  }
 }
 
 void Reader::setXData(AcDbObject& obj, const DxfItems& xdata) {
@@ -472,8 +635,12 @@ void Reader::setClassData(db::ProxyData& d, const std::string& dxfName) const {
 void Reader::tables(const Section& s) {
   size_t count = 0;
   const TableKind* kinds = tableKinds(count);
+  // The records of each table, read table by table in the order tables are
+  // listed in files, so that linetypes and styles exist before the layers and
+  // styles that name them whatever order the file has.
+  std::vector<std::vector<const Raw*>> records(count);
   const TableKind* kind = nullptr;
-  AcDbObjectId tableId;
+  bool skipping = false;
   for (const Raw& raw : s.objects) {
     if (raw.type == "TABLE") {
       const std::string name = raw.text(2);
@@ -481,21 +648,45 @@ void Reader::tables(const Section& s) {
       for (size_t k = 0; k < count; ++k) {
         if (name == kinds[k].name) kind = &kinds[k];
       }
-      if (kind == nullptr) fail(raw.line, "unknown table \"" + name + "\"");
-      tableId = store_.*kind->field;
-      if (!tableId.isValid()) {
-        tableId = add(std::unique_ptr<AcDbObject>(kind->makeTable()), AcDbObjectId(), AcDbHandle(raw.text(5).c_str()));
-        store_.*kind->field = tableId;
+      skipping = kind == nullptr;
+      if (skipping) {
+        repair(db::kRepairNotKept, raw.line, "table " + quotedName(name) + " is not one this host knows: left out");
+        continue;
+      }
+      if (!(store_.*kind->field).isValid()) {
+        store_.*kind->field =
+            add(std::unique_ptr<AcDbObject>(kind->makeTable()), AcDbObjectId(), AcDbHandle(raw.text(5).c_str()));
       }
     } else if (raw.type == "ENDTAB") {
       kind = nullptr;
+      skipping = false;
+    } else if (skipping) {
+      continue;
     } else if (kind == nullptr) {
       fail(raw.line, "expected \"0 TABLE\" in the TABLES section, found \"0 " + raw.type + "\"");
     } else if (raw.type != kind->name) {
       fail(raw.line, "a " + raw.type + " record inside the " + kind->name + " table");
     } else {
-      record(raw, *kind, tableId);
+      records[static_cast<size_t>(kind - kinds)].push_back(&raw);
     }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    if (!(store_.*kinds[k].field).isValid()) {
+      store_.*kinds[k].field = add(std::unique_ptr<AcDbObject>(kinds[k].makeTable()), AcDbObjectId(), AcDbHandle());
+    }
+  }
+  // Applications, linetypes and text styles are named by the other records.
+  std::vector<size_t> order;
+  for (const char* first : {"APPID", "LTYPE", "STYLE"}) {
+    for (size_t k = 0; k < count; ++k) {
+      if (std::string_view(kinds[k].name) == first) order.push_back(k);
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    if (std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
+  }
+  for (size_t k : order) {
+    for (const Raw* raw : records[k]) record(*raw, kinds[k], store_.*kinds[k].field);
   }
 }
 
@@ -503,8 +694,42 @@ void Reader::record(const Raw& raw, const TableKind& kind, AcDbObjectId tableId)
   auto rec = make<AcDbSymbolTableRecord>(kind.recordClass());
   DxfItems items = raw.items;
   const DxfItems xdata = takeXData(items);
-  for (DxfItem& item : items) {
+  bool named = false;
+  for (size_t k = 0; k < items.size(); ++k) {
+    DxfItem& item = items[k];
+    const size_t line = k < raw.lines.size() ? raw.lines[k] : raw.line;
     if (item.code == 105) item.code = 5;
+    if (item.code == 2 && !named) {
+      named = true;
+      if (!acceptableName(item.value)) {
+        const std::string fixed = uniqueName(tableId, acceptedName(item.value));
+        repair(db::kRepairRenamedRecord, line,
+               std::string(kind.name) + " " + quotedName(item.value) + " is not a valid name: renamed " +
+                   quotedName(fixed));
+        item.value = fixed;
+      }
+    } else if (item.code == 6 && AcDbLayerTableRecord::desc() == kind.recordClass() && !item.value.empty()) {
+      item.value = acceptedName(item.value);
+      require(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), item.value, line, "linetype");
+    }
+  }
+  if (!named) {
+    const std::string fixed = uniqueName(tableId, "UNNAMED");
+    repair(db::kRepairRenamedRecord, raw.line,
+           std::string("a ") + kind.name + " record without a name (group 2): named " + quotedName(fixed));
+    items.push_back({2, fixed});
+  }
+  // A name used twice: the first record keeps it, the later ones are renamed.
+  for (DxfItem& item : items) {
+    if (item.code != 2) continue;
+    if (!recordNamed(tableId, item.value).isNull()) {
+      const std::string fixed = uniqueName(tableId, item.value);
+      repair(db::kRepairRenamedRecord, raw.line,
+             std::string(kind.name) + " " + quotedName(item.value) + " is defined twice: the second is renamed " +
+                 quotedName(fixed));
+      item.value = fixed;
+    }
+    break;
   }
   db::DxfItemFiler filer(&db_, items);
   if (Acad::ErrorStatus es = rec->dxfInFields(&filer); es != Acad::eOk) {
@@ -515,7 +740,18 @@ void Reader::record(const Raw& raw, const TableKind& kind, AcDbObjectId tableId)
     if (const std::string style = plotStyleIn(items, false); !style.empty()) layer->setPlotStyleName(style.c_str());
   }
   setXData(*rec, xdata);
+  noteMissingHandle(raw);
+  addingLine_ = raw.line;
+  addingType_ = kind.name;
   add(std::move(rec), tableId, headOf(raw.items).handle);
+}
+
+std::string Reader::uniqueName(AcDbObjectId tableId, const std::string& name) const {
+  if (recordNamed(tableId, name).isNull()) return name;
+  for (int n = 2;; ++n) {
+    const std::string candidate = name + "_" + std::to_string(n);
+    if (recordNamed(tableId, candidate).isNull()) return candidate;
+  }
 }
 
 // Drawings from other programs may lack tables or the records every drawing
@@ -554,7 +790,11 @@ void Reader::blockRecords() {
       std::string name = raw.text(2);
       if (name.empty()) name = raw.text(3);
       if (name.empty()) fail(raw.line, "a block without a name (group 2)");
-      ensureRecord(store_.blockTable, AcDbBlockTableRecord::desc(), name);
+      if (!acceptableName(name)) {
+        repair(db::kRepairRenamedRecord, raw.line,
+               "block " + quotedName(name) + " is not a valid name: renamed " + quotedName(acceptedName(name)));
+      }
+      ensureRecord(store_.blockTable, AcDbBlockTableRecord::desc(), acceptedName(name));
     }
   }
 }
@@ -568,7 +808,7 @@ void Reader::blocks(const Section& s) {
     if (AcDbBlockTableRecord::cast(peek(blockId)) == nullptr) {
       std::string name = begin.text(2);
       if (name.empty()) name = begin.text(3);
-      blockId = recordNamed(store_.blockTable, name);
+      blockId = recordNamed(store_.blockTable, acceptedName(name));
     }
     AcDbBlockTableRecord* block = nullptr;
     if (acdbOpenObject(block, blockId, AcDb::kForWrite) == Acad::eOk) {
@@ -616,6 +856,8 @@ size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner
     fail(raw.line, "\"0 " + raw.type + "\" in the ENTITIES section: blocks are defined in the BLOCKS section");
   DxfItems body = raw.items;
   DxfItems xdata = takeXData(body);
+  settleNames(raw, body);
+  noteMissingHandle(raw);
   std::unique_ptr<AcDbEntity> e;
   if (raw.type == "ACAD_PROXY_ENTITY") {
     e.reset(AcDbEntity::cast(fromRecord(raw, true).release()));
@@ -659,6 +901,8 @@ size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner
   if (const std::string style = plotStyleIn(body, true); !style.empty()) e->setPlotStyleName(style.c_str());
   resolveNames(*e);
   setXData(*e, xdata);
+  addingLine_ = raw.line;
+  addingType_ = raw.type;
   add(std::move(e), owner, headOf(raw.items).handle);
   return i;
 }
@@ -666,6 +910,7 @@ size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner
 void Reader::subEntity(AcDbEntity& sub, const Raw& raw) {
   DxfItems items = raw.items;
   const DxfItems xdata = takeXData(items);
+  settleNames(raw, items);
   // Handle and owner are the file's bookkeeping; the entity belongs to its
   // polyline or reference by value.
   const Head head = headOf(items);
@@ -819,7 +1064,17 @@ void Reader::objectsSection(const Section& s) {
     const DxfItems xdata = takeXData(body);
     std::unique_ptr<AcDbObject> obj = object(raw, std::move(body));
     setXData(*obj, xdata);
+    noteMissingHandle(raw);
+    addingLine_ = raw.line;
+    addingType_ = raw.type;
     AcDbObjectId owner = idOf(head.owner);
+    if (head.owner.isNull() && head.handle != rootHandle_) {
+      if (auto it = listedIn_.find(head.handle); it != listedIn_.end() && !head.handle.isNull()) {
+        owner = idOf(it->second);
+        repair(db::kRepairOwner, raw.line,
+               "a " + raw.type + " names no owner: owned by the dictionary " + it->second.text() + " that lists it");
+      }
+    }
     const AcDbObjectId id = add(std::move(obj), owner, head.handle);
     if (head.handle == rootHandle_ && !rootHandle_.isNull()) store_.namedObjects = id;
   }
@@ -880,6 +1135,12 @@ void Reader::finish() {
     root->close();
   }
   db_.reserveHandle(AcDbHandle(maxHandle_ + 1));
+  // Handles referred to that no object of the file has: such pointers are
+  // null (and are written as none).
+  for (const auto& [h, slot] : store_.slots) {
+    if (slot->object != nullptr || earlierSlots_.count(h) != 0 || placeholders_.count(h) != 0) continue;
+    repair(db::kRepairNullPointer, 0, "handle " + h.text() + " is referred to, but no object has it: a null pointer");
+  }
   auto current = [&](const char* var, AcDbObjectId tableId, const char* fallback) {
     const lisp::Value v = db_.headerVariable(var);
     AcDbObjectId id;
@@ -908,11 +1169,24 @@ void empty(AcDbDatabase& db) {
 Acad::ErrorStatus readDrawingText(AcDbDatabase& db, std::string_view text, std::string& error) {
   error.clear();
   if (!db.allObjectIds().empty()) empty(db);
+  db::readRepairs(db).clear();
+  db::keptSections(db).clear();
+  const bool binary = isBinaryDrawing(text);
   try {
     Reader reader(db);
     reader.run(text);
+    // A binary file's places are byte offsets.
+    for (db::Repair& r : reader.repairs_) {
+      if (binary && r.line > 0) {
+        r.what = "byte " + std::to_string(r.line) + ": " + r.what;
+        r.line = 0;
+      }
+    }
+    db::readRepairs(db) = std::move(reader.repairs_);
+    db::keptSections(db) = std::move(reader.kept_);
   } catch (const ReadError& e) {
     error = e.text;
+    if (binary && error.rfind("line ", 0) == 0) error = "byte " + error.substr(5);
     return Acad::eDxfReadAborted;
   } catch (const std::exception& e) {
     error = std::string("the drawing cannot be read: ") + e.what();

@@ -1,6 +1,14 @@
 #include "dxf/dxf_tags.h"
 
+#include <iconv.h>
+
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -124,7 +132,84 @@ std::string decodeControl(std::string_view s) {
   return out;
 }
 
-bool splitTags(std::string_view text, std::vector<Tag>& out, std::string& error) {
+namespace {
+
+bool isPointerCode(int code) { return groupValueKind(code) == GroupValue::Ename || (code >= 320 && code <= 329) || code == 1005; }
+
+// Checks a value against the kind its group code implies and stores it in
+// tag.value; `raw` is the value as the file has it. False with the error set
+// when the value cannot be used and cannot be mended.
+bool settleValue(Tag& tag, std::string_view raw, const std::string& where, std::string& error,
+                 std::vector<db::Repair>* repairs) {
+  const int code = tag.code;
+  // A handle that is not one: with a repair list the object is given a new
+  // handle, or the pointer becomes null.
+  auto badHandle = [&]() {
+    if (repairs == nullptr) {
+      error = where + " expects a handle (hexadecimal), found " + quoted(raw);
+      return false;
+    }
+    if (code == 5 || code == 105) {
+      repairs->push_back({db::kRepairNewHandle, tag.line,
+                          "handle " + quoted(raw) + " is not hexadecimal: the object gets a new handle"});
+      tag.value.clear();
+    } else {
+      repairs->push_back({db::kRepairNullPointer, tag.line,
+                          "group " + std::to_string(code) + " holds " + quoted(raw) +
+                              ", not a handle: read as a null pointer"});
+      tag.value = "0";
+    }
+    return true;
+  };
+  switch (groupValueKind(code)) {
+    case GroupValue::String:
+      if (isHandleText(code)) {
+        tag.value = std::string(trimmed(raw));
+        const bool empty = tag.value.empty() && (code == 5 || code == 105) && repairs != nullptr;
+        if (empty || !isHexText(tag.value)) return badHandle();
+      } else if (code == 0) {
+        // Object types never hold spaces; some writers pad them.
+        tag.value = std::string(trimmed(raw));
+      } else {
+        tag.value = decodeControl(raw);
+      }
+      break;
+    case GroupValue::Int16:
+    case GroupValue::Int32:
+    case GroupValue::Int64:
+      tag.value = std::string(trimmed(raw));
+      if (!isInteger(tag.value)) {
+        error = where + " expects an integer, found " + quoted(raw);
+        return false;
+      }
+      break;
+    case GroupValue::Real:
+    case GroupValue::Point:
+      tag.value = std::string(trimmed(raw));
+      if (!isReal(tag.value)) {
+        error = where + " expects a number, found " + quoted(raw);
+        return false;
+      }
+      break;
+    case GroupValue::Ename:
+      tag.value = std::string(trimmed(raw));
+      if (tag.value.empty() || !isHexText(tag.value)) return badHandle();
+      break;
+    case GroupValue::Binary:
+      tag.value = std::string(trimmed(raw));
+      if (tag.value.size() % 2 != 0 || !isHexText(tag.value)) {
+        error = where + " expects hexadecimal binary data (pairs of digits), found " + quoted(raw);
+        return false;
+      }
+      break;
+    case GroupValue::Unknown: tag.value = std::string(raw); break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool splitTags(std::string_view text, std::vector<Tag>& out, std::string& error, std::vector<db::Repair>* repairs) {
   out.clear();
   // A byte-order mark is not part of the first group code.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -158,53 +243,348 @@ bool splitTags(std::string_view text, std::vector<Tag>& out, std::string& error)
     }
     const std::string where = "line " + std::to_string(lineNo) + ": group " + std::to_string(code);
     Tag tag{code, {}, codeAt};
-    switch (groupValueKind(code)) {
-      case GroupValue::String:
-        tag.value = isHandleText(code) ? std::string(trimmed(valueLine)) : decodeControl(valueLine);
-        if (isHandleText(code) && !isHexText(tag.value)) {
-          error = where + " expects a handle (hexadecimal), found " + quoted(valueLine);
-          return false;
-        }
-        break;
-      case GroupValue::Int16:
-      case GroupValue::Int32:
-      case GroupValue::Int64:
-        tag.value = std::string(trimmed(valueLine));
-        if (!isInteger(tag.value)) {
-          error = where + " expects an integer, found " + quoted(valueLine);
-          return false;
-        }
-        break;
-      case GroupValue::Real:
-      case GroupValue::Point:
-        tag.value = std::string(trimmed(valueLine));
-        if (!isReal(tag.value)) {
-          error = where + " expects a number, found " + quoted(valueLine);
-          return false;
-        }
-        break;
-      case GroupValue::Ename:
-        tag.value = std::string(trimmed(valueLine));
-        if (tag.value.empty() || !isHexText(tag.value)) {
-          error = where + " expects a handle (hexadecimal), found " + quoted(valueLine);
-          return false;
-        }
-        break;
-      case GroupValue::Binary:
-        tag.value = std::string(trimmed(valueLine));
-        if (tag.value.size() % 2 != 0 || !isHexText(tag.value)) {
-          error = where + " expects hexadecimal binary data (pairs of digits), found " + quoted(valueLine);
-          return false;
-        }
-        break;
-      case GroupValue::Unknown: tag.value = std::string(valueLine); break;
-    }
+    if (!settleValue(tag, valueLine, where, error, repairs)) return false;
     if (code == 999) continue;  // comments
     const bool eof = code == 0 && tag.value == "EOF";
     out.push_back(std::move(tag));
     if (eof) break;
   }
+  if (repairs != nullptr && pos < text.size() && !trimmed(text.substr(pos)).empty() &&
+      text.substr(pos).find_first_not_of(" \t\r\n\x1a") != std::string_view::npos) {
+    repairs->push_back({db::kRepairStructure, lineNo + 1, "text after \"0 EOF\" ignored"});
+  }
   return true;
+}
+
+// --- binary files ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kBinarySentinelTail(" Binary DXF\r\n\x1a\0", 15);
+constexpr size_t kBinarySentinelSize = 22;
+
+enum class BinaryKind { String, Double, Int8, Int16, Int32, Int64, Chunk, Unknown };
+
+BinaryKind binaryKind(int code) {
+  auto in = [code](int lo, int hi) { return code >= lo && code <= hi; };
+  if (in(0, 9) || in(100, 109) || in(300, 309) || in(320, 369) || in(390, 399) || in(410, 419) || in(430, 439) ||
+      in(470, 481) || code == 999 || in(1000, 1003) || in(1005, 1009)) {
+    return BinaryKind::String;
+  }
+  if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059)) return BinaryKind::Double;
+  if (in(60, 79) || in(170, 179) || in(270, 289) || in(370, 389) || in(400, 409) || in(1060, 1070)) {
+    return BinaryKind::Int16;
+  }
+  if (in(90, 99) || in(420, 429) || in(440, 459) || code == 1071) return BinaryKind::Int32;
+  if (in(160, 169)) return BinaryKind::Int64;
+  if (in(290, 299)) return BinaryKind::Int8;
+  if (in(310, 319) || code == 1004) return BinaryKind::Chunk;
+  return BinaryKind::Unknown;
+}
+
+template <class T>
+T little(std::string_view bytes) {
+  std::uint64_t v = 0;
+  for (size_t i = sizeof(T); i-- > 0;) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
+  return static_cast<T>(v);
+}
+
+}  // namespace
+
+bool isBinaryDrawing(std::string_view data) {
+  return data.size() >= kBinarySentinelSize && data.substr(7, kBinarySentinelTail.size()) == kBinarySentinelTail;
+}
+
+bool splitBinaryTags(std::string_view data, std::vector<Tag>& out, std::string& error,
+                     std::vector<db::Repair>* repairs) {
+  out.clear();
+  if (!isBinaryDrawing(data)) {
+    error = "byte 0: not a binary drawing file";
+    return false;
+  }
+  size_t pos = kBinarySentinelSize;
+  // Files of the oldest versions give group codes one byte; the first pair
+  // is "0 SECTION", so its second byte tells the forms apart.
+  const bool twoByteCodes = data.size() > pos + 1 && data[pos + 1] == '\0';
+  auto cutShort = [&](size_t at, const std::string& what) {
+    error = "byte " + std::to_string(at) + ": the file ends inside " + what + " (it is cut short)";
+    return false;
+  };
+  while (pos < data.size()) {
+    const size_t at = pos;
+    int code = 0;
+    if (twoByteCodes) {
+      if (pos + 2 > data.size()) return cutShort(at, "a group code");
+      code = little<std::int16_t>(data.substr(pos, 2));
+      pos += 2;
+    } else {
+      code = static_cast<unsigned char>(data[pos++]);
+      if (code == 255) {
+        if (pos + 2 > data.size()) return cutShort(at, "a group code");
+        code = little<std::int16_t>(data.substr(pos, 2));
+        pos += 2;
+      }
+    }
+    const std::string where = "byte " + std::to_string(at) + ": group " + std::to_string(code);
+    auto fixed = [&](size_t n) -> std::string_view {
+      if (pos + n > data.size()) return {};
+      std::string_view v = data.substr(pos, n);
+      pos += n;
+      return v;
+    };
+    std::string text;
+    switch (binaryKind(code)) {
+      case BinaryKind::String: {
+        const size_t end = data.find('\0', pos);
+        if (end == std::string_view::npos) return cutShort(at, "the text of group " + std::to_string(code));
+        text = std::string(data.substr(pos, end - pos));
+        pos = end + 1;
+        break;
+      }
+      case BinaryKind::Double: {
+        const std::string_view b = fixed(8);
+        if (b.empty()) return cutShort(at, "a number");
+        double d = 0;
+        const std::uint64_t bits = little<std::uint64_t>(b);
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d)) {
+          error = where + " holds a number that is not finite";
+          return false;
+        }
+        text = db::formatDxfReal(d);
+        break;
+      }
+      case BinaryKind::Int8: {
+        const std::string_view b = fixed(1);
+        if (b.empty()) return cutShort(at, "a flag");
+        text = std::to_string(static_cast<unsigned char>(b[0]));
+        break;
+      }
+      case BinaryKind::Int16: {
+        const std::string_view b = fixed(2);
+        if (b.empty()) return cutShort(at, "an integer");
+        text = std::to_string(little<std::int16_t>(b));
+        break;
+      }
+      case BinaryKind::Int32: {
+        const std::string_view b = fixed(4);
+        if (b.empty()) return cutShort(at, "an integer");
+        text = std::to_string(little<std::int32_t>(b));
+        break;
+      }
+      case BinaryKind::Int64: {
+        const std::string_view b = fixed(8);
+        if (b.empty()) return cutShort(at, "an integer");
+        text = std::to_string(little<std::int64_t>(b));
+        break;
+      }
+      case BinaryKind::Chunk: {
+        const std::string_view n = fixed(1);
+        if (n.empty()) return cutShort(at, "binary data");
+        const std::string_view b = fixed(static_cast<unsigned char>(n[0]));
+        if (b.empty() && n[0] != 0) return cutShort(at, "binary data");
+        text = hexOf(b);
+        break;
+      }
+      case BinaryKind::Unknown:
+        error = where + " is not a group code this host knows, so the size of its value is unknown";
+        return false;
+    }
+    Tag tag{code, {}, at};
+    if (code == 0 || binaryKind(code) != BinaryKind::String) {
+      if (!settleValue(tag, text, where, error, repairs)) return false;
+    } else if (isHandleText(code) || isPointerCode(code)) {
+      if (!settleValue(tag, text, where, error, repairs)) return false;
+    } else {
+      tag.value = std::move(text);  // binary text has no control-character escapes
+    }
+    if (code == 999) continue;
+    const bool eof = code == 0 && tag.value == "EOF";
+    out.push_back(std::move(tag));
+    if (eof) break;
+  }
+  if (repairs != nullptr && pos < data.size()) {
+    repairs->push_back({db::kRepairStructure, 0, "byte " + std::to_string(pos) + ": data after \"0 EOF\" ignored"});
+  }
+  return true;
+}
+
+// --- text encodings ----------------------------------------------------------------------------------
+
+bool isUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    // Overlong forms, surrogates and values past the last code point.
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The conversion's name for a $DWGCODEPAGE value ("ANSI_1252" → "CP1252").
+std::string charsetOf(std::string page) {
+  for (char& c : page) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const std::map<std::string, std::string> special = {
+      {"ANSI_932", "CP932"}, {"ANSI_936", "GBK"},       {"ANSI_949", "CP949"},
+      {"ANSI_950", "BIG5"},  {"ANSI_1361", "JOHAB"},    {"MACINTOSH", "MACINTOSH"},
+      {"BIG5", "BIG5"},      {"GB2312", "GB2312"},      {"KSC5601", "CP949"},
+  };
+  if (auto it = special.find(page); it != special.end()) return it->second;
+  if (page.rfind("ANSI_", 0) == 0) return "CP" + page.substr(5);
+  if (page.rfind("DOS", 0) == 0) return "CP" + page.substr(3);
+  if (page.rfind("ISO8859-", 0) == 0) return "ISO-8859-" + page.substr(8);
+  return {};
+}
+
+// Converts text in a code page to UTF-8; bytes the page does not map become
+// U+FFFD. Empty charset: Windows Latin-1.
+class CodePage {
+ public:
+  explicit CodePage(const std::string& charset) {
+    cd_ = iconv_open("UTF-8", charset.empty() ? "CP1252" : charset.c_str());
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) cd_ = iconv_open("UTF-8", "CP1252");
+  }
+  ~CodePage() {
+    if (ok()) iconv_close(cd_);
+  }
+  CodePage(const CodePage&) = delete;
+  CodePage& operator=(const CodePage&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  std::string toUtf8(std::string_view s) {
+    if (!ok()) return latin1(s);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    std::string in(s);
+    char* inp = in.data();
+    size_t inLeft = in.size();
+    char buffer[1024];
+    while (inLeft > 0) {
+      char* outp = buffer;
+      size_t outLeft = sizeof buffer;
+      const size_t r = iconv(cd_, &inp, &inLeft, &outp, &outLeft);
+      out.append(buffer, static_cast<size_t>(outp - buffer));
+      if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+        appendUtf8(out, 0xFFFD);  // a byte the page does not map, or a sequence cut short
+        ++inp;
+        --inLeft;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return out;
+  }
+
+ private:
+  static std::string latin1(std::string_view s) {
+    std::string out;
+    for (char c : s) appendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+  }
+  iconv_t cd_;
+};
+
+bool isTextValue(int code) {
+  return groupValueKind(code) == GroupValue::String && !isHandleText(code) && code != 0;
+}
+
+}  // namespace
+
+std::string decodeUnicodeEscapes(std::string_view s) {
+  if (s.find('\\') == std::string_view::npos) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
+      out += "\\\\";  // an escaped backslash stays as it is
+      ++i;
+      continue;
+    }
+    if (s[i] == '\\' && i + 6 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+' &&
+        isHexText(s.substr(i + 3, 4))) {
+      const auto cp = static_cast<std::uint32_t>(std::strtoul(std::string(s.substr(i + 3, 4)).c_str(), nullptr, 16));
+      if (cp != 0 && (cp < 0xD800 || cp > 0xDFFF)) {
+        appendUtf8(out, cp);
+        i += 6;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+void decodeText(std::vector<Tag>& tags, std::vector<db::Repair>* repairs) {
+  std::string version;
+  std::string page;
+  for (size_t i = 0; i + 1 < tags.size() && !(tags[i].code == 0 && tags[i].value == "ENDSEC"); ++i) {
+    if (tags[i].code == 9 && tags[i].value == "$ACADVER") version = tags[i + 1].value;
+    if (tags[i].code == 9 && tags[i].value == "$DWGCODEPAGE") page = tags[i + 1].value;
+  }
+  // From the 2007 format on, files hold UTF-8.
+  const bool unicodeFile = version >= "AC1021";
+  std::unique_ptr<CodePage> codePage;
+  bool reported = false;
+  for (Tag& tag : tags) {
+    if (!isTextValue(tag.code)) continue;
+    if (!isUtf8(tag.value)) {
+      if (codePage == nullptr) codePage = std::make_unique<CodePage>(charsetOf(page));
+      if (unicodeFile && !reported && repairs != nullptr) {
+        repairs->push_back({db::kRepairText, tag.line,
+                            "text that is not UTF-8 in a UTF-8 file: read in code page " +
+                                (page.empty() ? std::string("ANSI_1252") : page)});
+        reported = true;
+      }
+      tag.value = codePage->toUtf8(tag.value);
+    }
+    if (tag.value.find('\\') != std::string::npos) tag.value = decodeUnicodeEscapes(tag.value);
+  }
 }
 
 // --- writing ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/db_repairs.h"
 #include "db/dxf_items.h"
 #include "lisp/value.h"
 
@@ -21,9 +22,36 @@ struct Tag {
 
 // Splits a file into its pairs and checks every value against the kind its
 // group code implies, so later stages can trust numbers, handles and hex
-// data. Accepts CRLF or LF endings, group codes padded with spaces and hex
+// data. Accepts CRLF or LF endings, lines padded with spaces or tabs and hex
 // in either case; stops after "0 EOF". False with an error naming the line.
-bool splitTags(std::string_view text, std::vector<Tag>& out, std::string& error);
+//
+// With a repair list, what other programs commonly get wrong is mended and
+// listed there instead of refusing the file: a handle that is not
+// hexadecimal (or empty) is dropped, so its object gets a new one; a pointer
+// that is not a handle (a name where a handle belongs) becomes a null
+// pointer; text after "0 EOF" is ignored.
+bool splitTags(std::string_view text, std::vector<Tag>& out, std::string& error,
+               std::vector<db::Repair>* repairs = nullptr);
+
+// Binary drawing files start with a 22-byte sentinel and hold the same pairs
+// in binary: a group code of two bytes (one byte, with 255 escaping a
+// two-byte code, in files of the oldest versions), then the value by its
+// kind: strings ending in a zero byte, little-endian integers of 1, 2, 4 or 8
+// bytes, 8-byte doubles, and binary chunks led by a one-byte length. Values
+// come out as their text form, so the rest of the reader sees no difference;
+// a tag's line is its byte offset in the file.
+bool isBinaryDrawing(std::string_view data);
+bool splitBinaryTags(std::string_view data, std::vector<Tag>& out, std::string& error,
+                     std::vector<db::Repair>* repairs = nullptr);
+
+// Text values to UTF-8: files before the 2007 format hold text in the code
+// page their $DWGCODEPAGE names (text that already is valid UTF-8 is left
+// alone, as many programs write it); "\U+XXXX" escapes become the character.
+// A newer file's text that is not UTF-8 is read in its code page too, and
+// that is listed as a repair.
+void decodeText(std::vector<Tag>& tags, std::vector<db::Repair>* repairs);
+std::string decodeUnicodeEscapes(std::string_view s);
+bool isUtf8(std::string_view s);
 
 // Control characters inside string values travel as ^ and a letter ("^J"
 // for a line feed); a caret itself as "^ ".

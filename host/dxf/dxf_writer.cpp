@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "db/db_dictionary.h"
+#include "db/db_repairs.h"
 #include "db/db_proxy.h"
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
@@ -115,6 +116,7 @@ class Writer {
   void blocks(TagWriter& w);
   void entities(TagWriter& w);
   void objects(TagWriter& w);
+  void keptSections(TagWriter& w);
 
   void blockEntities(TagWriter& w, const AcDbBlockTableRecord& block, bool paper);
   void entity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner, bool paper);
@@ -224,6 +226,7 @@ std::string Writer::run() {
   blocks(body);
   entities(body);
   objects(body);
+  keptSections(body);
   body.put(0, "EOF");
 
   TagWriter out;
@@ -500,6 +503,18 @@ void Writer::exploded(TagWriter& w, const AcDbEntity& e, const std::string& owne
 }
 
 // --- objects ---------------------------------------------------------------------------------------
+
+// Sections another program wrote that the host does not interpret (its
+// preview picture, its own data) go back as they were read, after the
+// objects as such files have them.
+void Writer::keptSections(TagWriter& w) {
+  for (const db::KeptSection& kept : db::keptSections(db_)) {
+    w.put(0, "SECTION");
+    w.put(2, kept.name);
+    w.put(kept.items);
+    w.put(0, "ENDSEC");
+  }
+}
 
 void Writer::objects(TagWriter& w) {
   w.put(0, "SECTION");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "db/db_repairs.h"
 #include "ed/host_app.h"
 
 namespace {
@@ -97,6 +98,9 @@ AcApDocument* AcApDocManager::openDocument(const std::string& rawPath, std::stri
     db = std::make_unique<AcDbDatabase>(false);
     error = host.readDrawing(*db, path);
     if (!error.empty()) return nullptr;
+    if (const std::string repaired = qs::db::repairSummary(qs::db::readRepairs(*db)); !repaired.empty()) {
+      host.print(path + ": " + repaired + " (AUDIT lists them)\n");
+    }
   } else {
     db = std::make_unique<AcDbDatabase>();
   }

@@ -21,6 +21,7 @@ void installCommandBuiltins(lisp::Runtime& rt);
 void installInputBuiltins(lisp::Runtime& rt);
 void installDialogBuiltins(lisp::Runtime& rt);
 void installBlockBuiltins(lisp::Runtime& rt);
+void installDrawingInsertBuiltins(lisp::Runtime& rt);
 
 namespace {
 // Ties the class-owner mark and the current module to a scope, so a throw from
@@ -66,6 +67,7 @@ void HostApp::installBuiltins() {
   installInputBuiltins(*runtime_);
   installDialogBuiltins(*runtime_);
   installBlockBuiltins(*runtime_);
+  installDrawingInsertBuiltins(*runtime_);
 }
 
 HostApp::HostApp()

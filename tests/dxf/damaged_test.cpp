@@ -162,11 +162,12 @@ const Damage kDamages[] = {
        return size_t{0};
      },
      "not declared in CLASSES"},
-    {"StrayTagBetweenSections",
+    // Between sections a stray tag is skipped (and reported); before the
+    // first section it means the file is not a drawing.
+    {"StrayTagBeforeTheFirstSection",
      [](Lines& l) {
-       const size_t tables = findTag(l, 2, "TABLES");
-       l.insert(l.begin() + static_cast<long>(tables) - 2, {"  8", "0"});
-       return tables - 1;
+       l.insert(l.begin(), {"  8", "0"});
+       return size_t{1};
      },
      "expected \"0 SECTION\""},
 };
