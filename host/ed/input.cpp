@@ -314,6 +314,7 @@ int ask(std::string_view prompt, const std::function<Verdict(const Answer&)>& ju
     }
     if (isEscape(*a)) {
       host.print("*Cancel*");
+      CommandRegistry::instance().noteEscape();
       return RTCAN;
     }
     if (!echoed && show) host.print(a->echo());

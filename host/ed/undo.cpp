@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "com/project_database.h"
 #include "db/db_slot.h"
 #include "db/record_filer.h"
 #include "ed/commands.h"
@@ -46,6 +47,20 @@ UndoHistory& UndoHistory::instance() {
   return *history;
 }
 
+com::IProjectDatabaseJournal* UndoHistory::journal() {
+  if (!journalTried_) {
+    journalTried_ = true;
+    if (com::IUnknown* unknown = com::createInstance(com::kProjectDatabaseClassId)) {
+      void* out = nullptr;
+      if (!com::failed(unknown->QueryInterface(com::kProjectDatabaseJournalInterfaceId, &out))) {
+        journal_ = com::ComPtr<com::IProjectDatabaseJournal>(static_cast<com::IProjectDatabaseJournal*>(out));
+      }
+      unknown->Release();
+    }
+  }
+  return journal_.get();
+}
+
 void UndoHistory::beginGroup(AcDbDatabase* db, const std::string& command) {
   if (db == nullptr) return;
   History& h = histories_[db];
@@ -54,14 +69,29 @@ void UndoHistory::beginGroup(AcDbDatabase* db, const std::string& command) {
   h.open->command = command;
   db->recordForUndo = [this, db](AcDbObject* obj) { recordChange(db, obj); };
   db->objectAppended = [this, db](AcDbObject* obj) { recordCreated(db, obj); };
+  // A command of one drawing that runs a command of another notes its rows
+  // with the outer command.
+  if (notingFor_ == nullptr && journal() != nullptr) {
+    notingFor_ = db;
+    journal_->BeginChanges();
+  }
 }
 
-void UndoHistory::endGroup(AcDbDatabase* db) {
+void UndoHistory::endGroup(AcDbDatabase* db, bool rollBack) {
   auto it = histories_.find(db);
   if (it == histories_.end() || it->second.nesting == 0) return;
   History& h = it->second;
   if (--h.nesting > 0) return;
   std::unique_ptr<Group> group = std::move(h.open);
+  if (notingFor_ == db) {
+    notingFor_ = nullptr;
+    journal_->EndChanges(group->rows);
+  }
+  if (rollBack) {
+    std::string problem;
+    if (!takeBack(db, *group, problem)) HostApp::instance().print("\n" + problem);
+    return;
+  }
   // An object opened for write but left as it was is no change.
   std::erase_if(group->changes, [](const Change& c) {
     if (c.created) return false;
@@ -69,7 +99,7 @@ void UndoHistory::endGroup(AcDbDatabase* db) {
     if (slot == nullptr || slot->object == nullptr) return false;
     return slot->erased == c.erased && undoRecordOf(slot->object.get()) == c.record;
   });
-  if (!group->changes.empty()) h.groups.push_back(std::move(*group));
+  if (!group->changes.empty() || group->hasRows()) h.groups.push_back(std::move(*group));
 }
 
 bool UndoHistory::recording(const AcDbDatabase* db) const {
@@ -102,7 +132,36 @@ void UndoHistory::recordCreated(AcDbDatabase* db, AcDbObject* obj) {
   if (!id.isNull() && !alreadyRecorded(g, id)) g.changes.push_back({id, true, false, {}});
 }
 
-std::vector<std::string> UndoHistory::undo(AcDbDatabase* db, int count) {
+bool UndoHistory::takeBack(AcDbDatabase* db, Group& g, std::string& problem) {
+  for (auto c = g.changes.rbegin(); c != g.changes.rend(); ++c) {
+    db::Slot* slot = c->id.slot();
+    WriteAccess writing(slot);
+    if (!writing.granted()) continue;
+    if (c->created) {
+      slot->erased = true;
+      continue;
+    }
+    db::RecordFiler in(db, c->record, AcDb::kUndoFiler);
+    slot->object->dwgInFields(&in);
+    slot->erased = c->erased;
+  }
+  if (!g.hasRows() || journal() == nullptr) return true;
+  long done = 0;
+  journal_->RestoreChanges(g.rows, done);
+  if (done != 0) return true;
+  // The reason is the component's pending error, read through its main
+  // interface.
+  long number = 0;
+  void* out = nullptr;
+  if (!com::failed(journal_->QueryInterface(com::kProjectDatabaseInterfaceId, &out))) {
+    com::ComPtr<com::IProjectDatabase> component(static_cast<com::IProjectDatabase*>(out));
+    component->LastError(number, problem);
+  }
+  problem = "Database Error (" + std::to_string(number) + ") " + problem;
+  return false;
+}
+
+std::vector<std::string> UndoHistory::undo(AcDbDatabase* db, int count, std::vector<std::string>* problems) {
   std::vector<std::string> undone;
   auto it = histories_.find(db);
   if (it == histories_.end()) return undone;
@@ -110,18 +169,8 @@ std::vector<std::string> UndoHistory::undo(AcDbDatabase* db, int count) {
   while (count-- > 0 && !h.groups.empty()) {
     Group g = std::move(h.groups.back());
     h.groups.pop_back();
-    for (auto c = g.changes.rbegin(); c != g.changes.rend(); ++c) {
-      db::Slot* slot = c->id.slot();
-      WriteAccess writing(slot);
-      if (!writing.granted()) continue;
-      if (c->created) {
-        slot->erased = true;
-        continue;
-      }
-      db::RecordFiler in(db, c->record, AcDb::kUndoFiler);
-      slot->object->dwgInFields(&in);
-      slot->erased = c->erased;
-    }
+    std::string problem;
+    if (!takeBack(db, g, problem) && problems != nullptr) problems->push_back(problem);
     undone.push_back(g.command);
   }
   return undone;
@@ -141,7 +190,9 @@ namespace {
 void undoLast(int count) {
   HostApp& host = HostApp::instance();
   AcDbDatabase* db = host.documents().curDocument()->database();
-  const std::vector<std::string> undone = UndoHistory::instance().undo(db, count);
+  std::vector<std::string> problems;
+  const std::vector<std::string> undone = UndoHistory::instance().undo(db, count, &problems);
+  for (const std::string& p : problems) host.print("\n" + p);
   if (undone.empty()) {
     host.print("\nNothing to undo.");
     return;
