@@ -152,6 +152,8 @@ void installEditCommands(CommandRegistry& registry);
 void installDrawingCommands(CommandRegistry& registry);
 void installGripCommands(CommandRegistry& registry);
 void installUndoCommands(CommandRegistry& registry);
+// QUIT, EXIT, ZOOM, PAN and the CLAYER system variable.
+void installSessionCommands(CommandRegistry& registry);
 
 // Registers CMDNAMES and the reactor that drops a closed drawing's history.
 void connectCommandsToHost();
