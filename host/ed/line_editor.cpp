@@ -4,6 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
 
 namespace qs::ed {
@@ -25,28 +27,52 @@ size_t characters(const std::string& s, size_t from, size_t to) {
   return n;
 }
 
-// The terminal in character-at-a-time mode for the scope of one line.
+// The terminal's settings when the session began, put back when it ends
+// (also when a signal ends it).
+termios savedSettings{};
+int savedFd = -1;
+
+void restoreTerminal() {
+  if (savedFd >= 0) tcsetattr(savedFd, TCSANOW, &savedSettings);
+}
+
+void restoreAndReraise(int signal) {
+  restoreTerminal();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// From the first line read on, the terminal stays in character-at-a-time
+// mode without echo, so that keys typed while a command works are neither
+// shown by the terminal out of place nor thrown away; they wait for the next
+// read, which shows them where they belong. While a line is read, Ctrl-C is
+// a key (Esc); between lines it interrupts as usual.
 class RawMode {
  public:
   explicit RawMode(int fd) : fd_(fd) {
-    if (tcgetattr(fd_, &saved_) != 0) return;
-    termios raw = saved_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    active_ = tcsetattr(fd_, TCSAFLUSH, &raw) == 0;
+    if (savedFd < 0) {
+      if (tcgetattr(fd_, &savedSettings) != 0) return;
+      savedFd = fd_;
+      std::atexit(restoreTerminal);
+      for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, restoreAndReraise);
+    }
+    set(false);
   }
-  ~RawMode() {
-    if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_);
-  }
+  ~RawMode() { set(true); }
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
 
  private:
+  void set(bool signals) {
+    if (savedFd < 0) return;
+    termios raw = savedSettings;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | (signals ? 0 : ISIG));
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd_, TCSANOW, &raw);
+  }
   int fd_;
-  termios saved_{};
-  bool active_ = false;
 };
 
 }  // namespace
