@@ -210,8 +210,21 @@ void installSessionCommands(CommandRegistry& registry) {
   registry.add("EXIT", quitCommand, kCmdNoUndo);
   registry.add("ZOOM", zoomCommand, kCmdNoUndo | kCmdTransparent);
   registry.add("PAN", panCommand, kCmdNoUndo | kCmdTransparent);
-  // CLAYER: the current drawing's current layer, by name.
   HostApp& host = HostApp::instance();
+  // VIEWCTR and VIEWSIZE: the centre and height of the current drawing's
+  // view; nil while it follows the extents of an empty drawing.
+  const auto viewValue = [&host](bool center) -> lisp::Value {
+    AcApDocument* d = host.documents().curDocument();
+    const std::optional<View> v = d != nullptr ? currentView(*d) : std::nullopt;
+    if (!v) return nullptr;
+    if (!center) return lisp::makeReal((*v)[3] - (*v)[1]);
+    return lisp::listFromVector({lisp::makeReal(((*v)[0] + (*v)[2]) / 2), lisp::makeReal(((*v)[1] + (*v)[3]) / 2),
+                                 lisp::makeReal(0.0)});
+  };
+  const auto readOnly = [](const lisp::Value&) { return std::string("read-only"); };
+  host.sysvars().defineAccessor("VIEWCTR", [viewValue] { return viewValue(true); }, readOnly);
+  host.sysvars().defineAccessor("VIEWSIZE", [viewValue] { return viewValue(false); }, readOnly);
+  // CLAYER: the current drawing's current layer, by name.
   host.sysvars().defineAccessor(
       "CLAYER",
       [&host]() -> lisp::Value {
