@@ -7,8 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <functional>
 
 #include "dxf/dxf_writer.h"
 #include "ed/commands.h"
@@ -32,20 +31,7 @@ std::string number(double v) {
 
 // --- QUIT ------------------------------------------------------------------------
 
-// Whether saving the drawing now would write something other than what its
-// file holds (a drawing never saved: other than an empty new drawing would).
-bool modified(AcApDocument& doc) {
-  std::string saved;
-  if (std::ifstream in(doc.fileName(), std::ios::binary); in) {
-    std::ostringstream text;
-    text << in.rdbuf();
-    saved = text.str();
-  } else {
-    AcDbDatabase empty(true);
-    saved = dxf::drawingText(empty);
-  }
-  return dxf::drawingText(*doc.database()) != saved;
-}
+bool modified(AcApDocument& doc) { return drawingDigest(*doc.database()) != doc.savedDigest(); }
 
 CommandStatus quitCommand() {
   HostApp& host = HostApp::instance();
@@ -204,6 +190,14 @@ CommandStatus panCommand() {
 }
 
 }  // namespace
+
+std::size_t drawingDigest(AcDbDatabase& db) {
+  try {
+    return std::hash<std::string>()(dxf::drawingText(db));
+  } catch (const std::exception&) {
+    return 0;  // cannot be written: never equal to a digest of a written drawing
+  }
+}
 
 void installSessionCommands(CommandRegistry& registry) {
   registry.add("QUIT", quitCommand, kCmdNoUndo);

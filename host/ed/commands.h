@@ -152,6 +152,8 @@ void installEditCommands(CommandRegistry& registry);
 void installDrawingCommands(CommandRegistry& registry);
 void installGripCommands(CommandRegistry& registry);
 void installUndoCommands(CommandRegistry& registry);
+// A digest of what saving the drawing would write.
+std::size_t drawingDigest(AcDbDatabase& db);
 // QUIT, EXIT, ZOOM, PAN and the CLAYER system variable.
 void installSessionCommands(CommandRegistry& registry);
 
