@@ -246,6 +246,9 @@ int openParens(const std::string& text) {
 
 int runRepl(const Options& o) {
   qs::HostApp& host = qs::HostApp::instance();
+  // Prompts read the terminal once the --input answers are used up; set
+  // before the drawings open, so they open as drawings a user works in.
+  qs::ed::inputSource().setReadTerminal(true);
   if (!startSession(o)) {
     host.shutdown();
     return 1;
@@ -253,8 +256,6 @@ int runRepl(const Options& o) {
   // On a terminal the line editor shows what is typed; from a pipe or a
   // file the session shows each line as if it had been typed.
   const bool editing = qs::ed::editsOnTerminal();
-  // Prompts read the terminal once the --input answers are used up.
-  qs::ed::inputSource().setReadTerminal(true);
   std::string pending;
   std::string lastCommand;
   host.print("\nCommand: ");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
@@ -144,6 +145,22 @@ class Connection {
     return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
   }
 
+  // A row's values in column order, or NULL when there is no such row.
+  int current(const std::string& table, const Variant& rowid, Variant& state) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, ("SELECT * FROM " + quoted(table) + " WHERE rowid = ?").c_str(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK && !bindValue(stmt, 1, rowid)) rc = SQLITE_MISMATCH;
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    state = Variant::null();
+    if (rc == SQLITE_ROW) {
+      SafeArray values;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) values.push_back(variantOfValue(sqlite3_column_value(stmt, i)));
+      state = Variant::array(std::move(values));
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+
   // The column names of a table in their order; empty when it has none.
   std::vector<std::string> columns(const std::string& table) {
     std::vector<std::string> names;
@@ -161,15 +178,21 @@ class Connection {
 };
 
 // Writes the rows of one file back; the first failure stops and rolls back.
-int restoreFile(Connection& c, const std::vector<const SafeArray*>& rows, std::string& what) {
+int restoreFile(Connection& c, const std::vector<const SafeArray*>& rows, SafeArray& replaced, std::string& what) {
   int rc = c.exec("BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return rc;
   std::map<std::string, std::vector<std::string>> columns;
+  SafeArray was;
   for (const SafeArray* row : rows) {
     const std::string& table = (*row)[1].text();
     const Variant& rowid = (*row)[2];
     const Variant& before = (*row)[3];
-    rc = c.run("DELETE FROM " + quoted(table) + " WHERE rowid = ?", {rowid});
+    Variant now;
+    rc = c.current(table, rowid, now);
+    if (rc == SQLITE_OK) {
+      was.push_back(Variant::array({(*row)[0], (*row)[1], rowid, std::move(now)}));
+      rc = c.run("DELETE FROM " + quoted(table) + " WHERE rowid = ?", {rowid});
+    }
     if (rc == SQLITE_OK && before.isArray()) {
       auto found = columns.find(table);
       if (found == columns.end()) found = columns.emplace(table, c.columns(table)).first;
@@ -192,7 +215,11 @@ int restoreFile(Connection& c, const std::vector<const SafeArray*>& rows, std::s
     if (rc != SQLITE_OK) break;
   }
   if (rc == SQLITE_OK) rc = c.exec("COMMIT");
-  if (rc != SQLITE_OK) c.exec("ROLLBACK");
+  if (rc != SQLITE_OK) {
+    c.exec("ROLLBACK");
+    return rc;
+  }
+  replaced.insert(replaced.end(), std::make_move_iterator(was.begin()), std::make_move_iterator(was.end()));
   return rc;
 }
 
@@ -216,7 +243,9 @@ Variant endNotingChanges() {
   return Variant::array(std::move(n.rows));
 }
 
-bool restoreChanges(const Variant& changes, int busyTimeoutMs, DbError& error) {
+bool restoreChanges(const Variant& changes, Variant& replaced, int busyTimeoutMs, DbError& error) {
+  SafeArray was;
+  replaced = Variant::array({});
   if (!changes.isArray()) return true;
   // Files in the order first met; within a file the rows in any order, as
   // each row is written whole.
@@ -233,7 +262,7 @@ bool restoreChanges(const Variant& changes, int busyTimeoutMs, DbError& error) {
     Connection c(file, busyTimeoutMs);
     std::string what;
     int rc = c.status();
-    if (rc == SQLITE_OK) rc = restoreFile(c, rows, what);
+    if (rc == SQLITE_OK) rc = restoreFile(c, rows, was, what);
     if (rc != SQLITE_OK) {
       error = errorFromSqlite(rc, c.get());
       error.description = "The rows of '" + file + "' could not be put back: " +
@@ -241,6 +270,7 @@ bool restoreChanges(const Variant& changes, int busyTimeoutMs, DbError& error) {
       ok = false;
     }
   }
+  replaced = Variant::array(std::move(was));
   return ok;
 }
 

@@ -20,7 +20,8 @@ void watchConnection(sqlite3* db, const std::string& path);
 
 void beginNotingChanges();
 com::Variant endNotingChanges();
+// Writes the rows' states back; replaced receives their states until then.
 // False with the error when a file's rows could not be written back.
-bool restoreChanges(const com::Variant& changes, int busyTimeoutMs, DbError& error);
+bool restoreChanges(const com::Variant& changes, com::Variant& replaced, int busyTimeoutMs, DbError& error);
 
 }  // namespace qs::dbserver

@@ -302,11 +302,11 @@ HRESULT ProjectDatabaseServer::EndChanges(com::Variant& changes) {
   return S_OK;
 }
 
-HRESULT ProjectDatabaseServer::RestoreChanges(const com::Variant& changes, long& done) {
+HRESULT ProjectDatabaseServer::RestoreChanges(const com::Variant& changes, com::Variant& replaced, long& done) {
   clearPending();
   mayWrite();
   DbError error;
-  done = restoreChanges(changes, busyTimeoutMs_, error) ? kDone : 0;
+  done = restoreChanges(changes, replaced, busyTimeoutMs_, error) ? kDone : 0;
   if (done == 0) fail(error.number, error.description);
   return S_OK;
 }

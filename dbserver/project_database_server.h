@@ -65,7 +65,7 @@ class ProjectDatabaseServer final : public com::IProjectDatabase,
 
   com::HRESULT BeginChanges() override;
   com::HRESULT EndChanges(com::Variant& changes) override;
-  com::HRESULT RestoreChanges(const com::Variant& changes, long& done) override;
+  com::HRESULT RestoreChanges(const com::Variant& changes, com::Variant& replaced, long& done) override;
 
  private:
   ~ProjectDatabaseServer() override;

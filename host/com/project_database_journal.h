@@ -31,9 +31,11 @@ class IProjectDatabaseJournal : public IUnknown {
   // changed).
   virtual HRESULT EndChanges(Variant& changes) = 0;
   // Puts every row of changes back in its state before, each database file
-  // in one transaction. done is 0 (with a pending error) when a file could
-  // not be written; its rows are then left as they are.
-  virtual HRESULT RestoreChanges(const Variant& changes, long& done) = 0;
+  // in one transaction; replaced receives the states the rows had until
+  // then, in the same form, so that restoring it undoes the restore. done
+  // is 0 (with a pending error) when a file could not be written; its rows
+  // are then left as they are (and are not in replaced).
+  virtual HRESULT RestoreChanges(const Variant& changes, Variant& replaced, long& done) = 0;
 };
 
 }  // namespace qs::com

@@ -31,7 +31,9 @@ std::string number(double v) {
 
 // --- QUIT ------------------------------------------------------------------------
 
-bool modified(AcApDocument& doc) { return drawingDigest(*doc.database()) != doc.savedDigest(); }
+bool modified(AcApDocument& doc) {
+  return !doc.savedDigest() || drawingDigest(*doc.database()) != *doc.savedDigest();
+}
 
 CommandStatus quitCommand() {
   HostApp& host = HostApp::instance();

@@ -107,7 +107,7 @@ AcApDocument* AcApDocManager::openDocument(const std::string& rawPath, std::stri
   notify([&](AcApDocManagerReactor* r) { r->documentCreateStarted(doc); });
   notify([&](AcApDocManagerReactor* r) { r->documentCreated(doc); });
   host.documentLoaded(doc);
-  doc->savedDigest_ = qs::ed::drawingDigest(*doc->database());
+  if (qs::ed::inputSource().readsTerminal()) doc->savedDigest_ = qs::ed::drawingDigest(*doc->database());
   setWorkingDocument(previous);
   activateDocument(doc);
   return doc;
@@ -146,7 +146,7 @@ bool AcApDocManager::saveDocumentAs(AcApDocument* doc, const std::string& rawPat
   if (!error.empty()) return false;
   doc->path_ = path;
   AcDbDatabase* db = doc->database();
-  doc->savedDigest_ = qs::ed::drawingDigest(*db);
+  if (qs::ed::inputSource().readsTerminal()) doc->savedDigest_ = qs::ed::drawingDigest(*db);
   host.editor().notify([&](AcEditorReactor* r) { r->saveComplete(db, path.c_str()); });
   return true;
 }

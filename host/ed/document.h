@@ -49,8 +49,10 @@ class AcApDocument : public AcRxObject {
 
   // A digest of the drawing as it was just after it was opened (and its
   // modules had loaded into it) or last saved: QUIT compares the drawing
-  // with it to tell whether there is anything to save.
-  std::size_t savedDigest() const { return savedDigest_; }
+  // with it to tell whether there is anything to save. Taken only in
+  // sessions a user types at (it costs a write of the whole drawing); empty
+  // in scripts, where QUIT cannot tell and asks.
+  const std::optional<std::size_t>& savedDigest() const { return savedDigest_; }
 
   // True when no command or LISP evaluation is running in this document, so
   // it can take new work (a plug-in asks this before it starts something on
@@ -76,7 +78,7 @@ class AcApDocument : public AcRxObject {
   std::unique_ptr<qs::lisp::Namespace> ns_;
   std::unique_ptr<AcDbEntity> pendingComplex_;
   int busy_ = 0;
-  std::size_t savedDigest_ = 0;
+  std::optional<std::size_t> savedDigest_;
   std::optional<View> view_;
   std::vector<std::optional<View>> previousViews_;
 };

@@ -99,7 +99,10 @@ void UndoHistory::endGroup(AcDbDatabase* db, bool rollBack) {
     if (slot == nullptr || slot->object == nullptr) return false;
     return slot->erased == c.erased && undoRecordOf(slot->object.get()) == c.record;
   });
-  if (!group->changes.empty() || group->hasRows()) h.groups.push_back(std::move(*group));
+  if (!group->changes.empty() || group->hasRows()) {
+    h.groups.push_back(std::move(*group));
+    h.undone.clear();  // a new change ends what REDO could bring back
+  }
 }
 
 bool UndoHistory::recording(const AcDbDatabase* db) const {
@@ -132,11 +135,16 @@ void UndoHistory::recordCreated(AcDbDatabase* db, AcDbObject* obj) {
   if (!id.isNull() && !alreadyRecorded(g, id)) g.changes.push_back({id, true, false, {}});
 }
 
-bool UndoHistory::takeBack(AcDbDatabase* db, Group& g, std::string& problem) {
+bool UndoHistory::takeBack(AcDbDatabase* db, Group& g, std::string& problem, Group* inverse) {
+  if (inverse != nullptr) inverse->command = g.command;
   for (auto c = g.changes.rbegin(); c != g.changes.rend(); ++c) {
     db::Slot* slot = c->id.slot();
+    if (slot == nullptr || slot->object == nullptr || slot->writer || slot->readers > 0) continue;
+    // The object as it is now, so that redo can bring it back; the inverse
+    // lists the objects in the order they are taken back, and a redo takes
+    // them back from its end.
+    if (inverse != nullptr) inverse->changes.insert(inverse->changes.begin(), {c->id, false, slot->erased, undoRecordOf(slot->object.get())});
     WriteAccess writing(slot);
-    if (!writing.granted()) continue;
     if (c->created) {
       slot->erased = true;
       continue;
@@ -147,7 +155,9 @@ bool UndoHistory::takeBack(AcDbDatabase* db, Group& g, std::string& problem) {
   }
   if (!g.hasRows() || journal() == nullptr) return true;
   long done = 0;
-  journal_->RestoreChanges(g.rows, done);
+  com::Variant replaced;
+  journal_->RestoreChanges(g.rows, replaced, done);
+  if (inverse != nullptr) inverse->rows = std::move(replaced);
   if (done != 0) return true;
   // The reason is the component's pending error, read through its main
   // interface.
@@ -170,10 +180,29 @@ std::vector<std::string> UndoHistory::undo(AcDbDatabase* db, int count, std::vec
     Group g = std::move(h.groups.back());
     h.groups.pop_back();
     std::string problem;
-    if (!takeBack(db, g, problem) && problems != nullptr) problems->push_back(problem);
+    Group inverse;
+    if (!takeBack(db, g, problem, &inverse) && problems != nullptr) problems->push_back(problem);
+    h.undone.push_back(std::move(inverse));
     undone.push_back(g.command);
   }
   return undone;
+}
+
+std::vector<std::string> UndoHistory::redo(AcDbDatabase* db, int count, std::vector<std::string>* problems) {
+  std::vector<std::string> redone;
+  auto it = histories_.find(db);
+  if (it == histories_.end()) return redone;
+  History& h = it->second;
+  while (count-- > 0 && !h.undone.empty()) {
+    Group g = std::move(h.undone.back());
+    h.undone.pop_back();
+    std::string problem;
+    Group again;
+    if (!takeBack(db, g, problem, &again) && problems != nullptr) problems->push_back(problem);
+    h.groups.push_back(std::move(again));
+    redone.push_back(g.command);
+  }
+  return redone;
 }
 
 int UndoHistory::depth(const AcDbDatabase* db) const {
@@ -220,11 +249,23 @@ CommandStatus uCommand() {
   return CommandStatus::Done;
 }
 
+// REDO: brings back what the last UNDO or U took back.
+CommandStatus redoCommand() {
+  HostApp& host = HostApp::instance();
+  AcDbDatabase* db = host.documents().curDocument()->database();
+  std::vector<std::string> problems;
+  const std::vector<std::string> redone = UndoHistory::instance().redo(db, 1, &problems);
+  for (const std::string& p : problems) host.print("\n" + p);
+  host.print(redone.empty() ? std::string("\nNothing to redo.") : "\nRedone: " + redone.front());
+  return CommandStatus::Done;
+}
+
 }  // namespace
 
 void installUndoCommands(CommandRegistry& registry) {
   registry.add("UNDO", undoCommand, kCmdNoUndo);
   registry.add("U", uCommand, kCmdNoUndo);
+  registry.add("REDO", redoCommand, kCmdNoUndo);
 }
 
 }  // namespace qs::ed

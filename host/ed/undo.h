@@ -44,6 +44,9 @@ class UndoHistory {
   // names of the commands undone, in that order; problems receives why rows
   // could not be put back.
   std::vector<std::string> undo(AcDbDatabase* db, int count, std::vector<std::string>* problems = nullptr);
+  // Redoes the last count groups undone (newest undo first), as long as no
+  // command with changes ran since; returns their names.
+  std::vector<std::string> redo(AcDbDatabase* db, int count, std::vector<std::string>* problems = nullptr);
   // Number of groups that can be undone.
   int depth(const AcDbDatabase* db) const;
   // Forgets the history of a database that is going away.
@@ -64,6 +67,7 @@ class UndoHistory {
   };
   struct History {
     std::vector<Group> groups;
+    std::vector<Group> undone;  // what undo replaced, newest last
     std::unique_ptr<Group> open;
     int nesting = 0;
   };
@@ -71,8 +75,9 @@ class UndoHistory {
   void recordCreated(AcDbDatabase* db, AcDbObject* obj);
   static bool alreadyRecorded(const Group& g, const AcDbObjectId& id);
   // Takes back a group's changes; false with the reason when its rows could
-  // not be put back.
-  bool takeBack(AcDbDatabase* db, Group& g, std::string& problem);
+  // not be put back. inverse (when given) receives what taking back replaced:
+  // taking it back in turn redoes the group.
+  bool takeBack(AcDbDatabase* db, Group& g, std::string& problem, Group* inverse = nullptr);
   // The component's journal, made on first use; null when the component is
   // not there (a host without project databases).
   com::IProjectDatabaseJournal* journal();

@@ -97,11 +97,21 @@ TEST_F(JournalTest, PutsBackWhatEveryConnectionChanged) {
   journal->EndChanges(changes);
   ASSERT_TRUE(changes.isArray());
   EXPECT_GE(changes.items().size(), 7u);
-  ASSERT_NE(dump(file), before);
+  const std::string after = dump(file);
+  ASSERT_NE(after, before);
 
   long done = 0;
-  journal->RestoreChanges(changes, done);
+  Variant replaced;
+  journal->RestoreChanges(changes, replaced, done);
   EXPECT_NE(done, 0);
+  EXPECT_EQ(dump(file), before);
+  // What a restore replaced, restored, gives the changes again (redo), and
+  // the same the other way.
+  Variant again;
+  journal->RestoreChanges(replaced, again, done);
+  EXPECT_NE(done, 0);
+  EXPECT_EQ(dump(file), after);
+  journal->RestoreChanges(again, replaced, done);
   EXPECT_EQ(dump(file), before);
   // Keys are never given out twice, not even after a restore: the row taken
   // back had key 4.
@@ -129,7 +139,8 @@ TEST_F(JournalTest, NotesOnlyBetweenBeginAndEnd) {
   exec(*db.get(), "UPDATE t SET x = 9 WHERE id = 1");  // after: stays
   ASSERT_EQ(changes.items().size(), 1u);
   long done = 0;
-  journal->RestoreChanges(changes, done);
+  Variant replaced;
+  journal->RestoreChanges(changes, replaced, done);
   ASSERT_NE(done, 0);
   Variant rows;
   short any = 0;
@@ -150,8 +161,10 @@ TEST_F(JournalTest, AFileThatCannotTakeItsRowsBackIsLeftAsItIs) {
   exec(*db.get(), "ALTER TABLE u ADD COLUMN extra TEXT");  // the rows no longer fit
   const std::string after = dump(file);
   long done = 0;
-  journal->RestoreChanges(changes, done);
+  Variant replaced;
+  journal->RestoreChanges(changes, replaced, done);
   EXPECT_EQ(done, 0);
+  EXPECT_TRUE(replaced.items().empty());
   long number = 0;
   std::string description;
   db->LastError(number, description);

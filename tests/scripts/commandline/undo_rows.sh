@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# UNDO and Esc keep the drawing and the project database in step: a command
-# that wrote rows (ROOM, LTGGROUP, a command of the user's own) is taken back
-# with its rows, also after the drawing was saved, and what is saved then
+# UNDO, REDO and Esc keep the drawing and the project database in step: a
+# command that wrote rows (ROOM, LTGGROUP, a command of the user's own) is
+# taken back (and brought back) with its rows, also after the drawing was saved, and what is saved then
 # reopens in a new process with the same rooms in the drawing and the
 # database.
 #   undo_rows.sh QSCAD WORK_DIR
@@ -56,6 +56,12 @@ undo
 1
 (princ "after undo:")
 $state
+redo
+(princ "after redo:")
+$state
+u
+(princ "after u:")
+$state
 save
 undo
 
@@ -74,6 +80,9 @@ cat "$work/one.out"
 expect "three drawn" $'after three:\n(2 2 1 1 T)' "$work/one.out"
 expect "UNDO takes back the second room and its row" $'Undone: ROOM'  "$work/one.out"
 expect "one room, one group left" $'after undo:\n(1 1 1 1 T)' "$work/one.out"
+expect "REDO brings back the room and its row" $'Redone: ROOM' "$work/one.out"
+expect "both back" $'after redo:\n(2 2 1 1 T)' "$work/one.out"
+expect "U takes them back again" $'after u:\n(1 1 1 1 T)' "$work/one.out"
 expect "UNDO after a save takes back the group and its row" $'Undone: LTGGROUP' "$work/one.out"
 expect "one room left" $'after undo past the save:\n(1 1 0 0 T)' "$work/one.out"
 expect "Esc takes back the row and the line the command made" $'after Esc:\n(1 1 0 0 T)' "$work/one.out"
