@@ -140,10 +140,8 @@ bool UndoHistory::takeBack(AcDbDatabase* db, Group& g, std::string& problem, Gro
   for (auto c = g.changes.rbegin(); c != g.changes.rend(); ++c) {
     db::Slot* slot = c->id.slot();
     if (slot == nullptr || slot->object == nullptr || slot->writer || slot->readers > 0) continue;
-    // The object as it is now, so that redo can bring it back; the inverse
-    // lists the objects in the order they are taken back, and a redo takes
-    // them back from its end.
-    if (inverse != nullptr) inverse->changes.insert(inverse->changes.begin(), {c->id, false, slot->erased, undoRecordOf(slot->object.get())});
+    // The object as it is now, so that redo can bring it back.
+    if (inverse != nullptr) inverse->changes.push_back({c->id, false, slot->erased, undoRecordOf(slot->object.get())});
     WriteAccess writing(slot);
     if (c->created) {
       slot->erased = true;
@@ -153,6 +151,9 @@ bool UndoHistory::takeBack(AcDbDatabase* db, Group& g, std::string& problem, Gro
     slot->object->dwgInFields(&in);
     slot->erased = c->erased;
   }
+  // Taking the inverse back goes through it from its end, as this went
+  // through the group.
+  if (inverse != nullptr) std::reverse(inverse->changes.begin(), inverse->changes.end());
   if (!g.hasRows() || journal() == nullptr) return true;
   long done = 0;
   com::Variant replaced;
