@@ -89,8 +89,10 @@ void UndoHistory::endGroup(AcDbDatabase* db, bool rollBack) {
   }
   if (rollBack) {
     std::string problem;
-    if (!takeBack(db, *group, problem)) HostApp::instance().print("\n" + problem);
-    return;
+    if (takeBack(db, *group, problem)) return;
+    // Nothing was taken back: the command's work stays, and UNDO can try
+    // again later.
+    HostApp::instance().print("\n" + problem + "\nThe command's work is kept.");
   }
   // An object opened for write but left as it was is no change.
   std::erase_if(group->changes, [](const Change& c) {
@@ -136,6 +138,27 @@ void UndoHistory::recordCreated(AcDbDatabase* db, AcDbObject* obj) {
 }
 
 bool UndoHistory::takeBack(AcDbDatabase* db, Group& g, std::string& problem, Group* inverse) {
+  // The rows first: when they cannot be put back (the file is locked by
+  // another program, say), the drawing is left alone too, so that the two
+  // never disagree.
+  if (g.hasRows() && journal() != nullptr) {
+    long done = 0;
+    com::Variant replaced;
+    journal_->RestoreChanges(g.rows, replaced, done);
+    if (done == 0) {
+      // The reason is the component's pending error, read through its main
+      // interface.
+      long number = 0;
+      void* out = nullptr;
+      if (!com::failed(journal_->QueryInterface(com::kProjectDatabaseInterfaceId, &out))) {
+        com::ComPtr<com::IProjectDatabase> component(static_cast<com::IProjectDatabase*>(out));
+        component->LastError(number, problem);
+      }
+      problem = "Database Error (" + std::to_string(number) + ") " + problem;
+      return false;
+    }
+    if (inverse != nullptr) inverse->rows = std::move(replaced);
+  }
   if (inverse != nullptr) inverse->command = g.command;
   for (auto c = g.changes.rbegin(); c != g.changes.rend(); ++c) {
     db::Slot* slot = c->id.slot();
@@ -154,22 +177,7 @@ bool UndoHistory::takeBack(AcDbDatabase* db, Group& g, std::string& problem, Gro
   // Taking the inverse back goes through it from its end, as this went
   // through the group.
   if (inverse != nullptr) std::reverse(inverse->changes.begin(), inverse->changes.end());
-  if (!g.hasRows() || journal() == nullptr) return true;
-  long done = 0;
-  com::Variant replaced;
-  journal_->RestoreChanges(g.rows, replaced, done);
-  if (inverse != nullptr) inverse->rows = std::move(replaced);
-  if (done != 0) return true;
-  // The reason is the component's pending error, read through its main
-  // interface.
-  long number = 0;
-  void* out = nullptr;
-  if (!com::failed(journal_->QueryInterface(com::kProjectDatabaseInterfaceId, &out))) {
-    com::ComPtr<com::IProjectDatabase> component(static_cast<com::IProjectDatabase*>(out));
-    component->LastError(number, problem);
-  }
-  problem = "Database Error (" + std::to_string(number) + ") " + problem;
-  return false;
+  return true;
 }
 
 std::vector<std::string> UndoHistory::undo(AcDbDatabase* db, int count, std::vector<std::string>* problems) {
@@ -182,7 +190,11 @@ std::vector<std::string> UndoHistory::undo(AcDbDatabase* db, int count, std::vec
     h.groups.pop_back();
     std::string problem;
     Group inverse;
-    if (!takeBack(db, g, problem, &inverse) && problems != nullptr) problems->push_back(problem);
+    if (!takeBack(db, g, problem, &inverse)) {
+      if (problems != nullptr) problems->push_back(problem);
+      h.groups.push_back(std::move(g));
+      break;
+    }
     h.undone.push_back(std::move(inverse));
     undone.push_back(g.command);
   }
@@ -199,7 +211,11 @@ std::vector<std::string> UndoHistory::redo(AcDbDatabase* db, int count, std::vec
     h.undone.pop_back();
     std::string problem;
     Group again;
-    if (!takeBack(db, g, problem, &again) && problems != nullptr) problems->push_back(problem);
+    if (!takeBack(db, g, problem, &again)) {
+      if (problems != nullptr) problems->push_back(problem);
+      h.undone.push_back(std::move(g));
+      break;
+    }
     h.groups.push_back(std::move(again));
     redone.push_back(g.command);
   }
@@ -222,14 +238,12 @@ void undoLast(int count) {
   AcDbDatabase* db = host.documents().curDocument()->database();
   std::vector<std::string> problems;
   const std::vector<std::string> undone = UndoHistory::instance().undo(db, count, &problems);
-  for (const std::string& p : problems) host.print("\n" + p);
-  if (undone.empty()) {
-    host.print("\nNothing to undo.");
-    return;
-  }
   std::string names;
   for (const std::string& n : undone) names += (names.empty() ? "" : " ") + n;
-  host.print("\nUndone: " + names);
+  if (!undone.empty()) host.print("\nUndone: " + names);
+  // The step that failed is kept whole, drawing and rows.
+  for (const std::string& p : problems) host.print("\n" + p + "\nThe next step was not undone.");
+  if (undone.empty() && problems.empty()) host.print("\nNothing to undo.");
 }
 
 CommandStatus undoCommand() {
@@ -256,8 +270,9 @@ CommandStatus redoCommand() {
   AcDbDatabase* db = host.documents().curDocument()->database();
   std::vector<std::string> problems;
   const std::vector<std::string> redone = UndoHistory::instance().redo(db, 1, &problems);
-  for (const std::string& p : problems) host.print("\n" + p);
-  host.print(redone.empty() ? std::string("\nNothing to redo.") : "\nRedone: " + redone.front());
+  for (const std::string& p : problems) host.print("\n" + p + "\nNothing was redone.");
+  if (!redone.empty()) host.print("\nRedone: " + redone.front());
+  if (redone.empty() && problems.empty()) host.print("\nNothing to redo.");
   return CommandStatus::Done;
 }
 

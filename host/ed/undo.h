@@ -13,7 +13,8 @@
 // while the outermost command runs, the project database component notes
 // each row's state before the command first changed it, and undoing the
 // group writes those states back, so that the drawing and its project
-// database never disagree about what the command made.
+// database never disagree about what the command made. When the rows cannot
+// be written (another program holds the file locked), neither is undone.
 #pragma once
 
 #include <map>
@@ -74,9 +75,9 @@ class UndoHistory {
   void recordChange(AcDbDatabase* db, AcDbObject* obj);
   void recordCreated(AcDbDatabase* db, AcDbObject* obj);
   static bool alreadyRecorded(const Group& g, const AcDbObjectId& id);
-  // Takes back a group's changes; false with the reason when its rows could
-  // not be put back. inverse (when given) receives what taking back replaced:
-  // taking it back in turn redoes the group.
+  // Takes back a group's changes; false with the reason, and nothing taken
+  // back, when its rows could not be put back. inverse (when given) receives
+  // what taking back replaced: taking it back in turn redoes the group.
   bool takeBack(AcDbDatabase* db, Group& g, std::string& problem, Group* inverse = nullptr);
   // The component's journal, made on first use; null when the component is
   // not there (a host without project databases).

@@ -115,5 +115,53 @@ printf '%s\n%s\n%s\n' "$helpers" '(princ "third:")' "$state" > "$work/three.txt"
 "$qscad" repl --drawing "$work/p/Job.dxf" < "$work/three.txt" > "$work/three.out" 2>&1
 cat "$work/three.out"
 expect "room 103 gone from both" $'third:\n(1 1 0 0 T)' "$work/three.out"
+# Rows that cannot be put back (another program holds the database locked)
+# leave the drawing alone too; once the file is free, UNDO works.
+python3 - "$work/p/Job qs_elec.qs" "$work" <<'PY' &
+import os, sqlite3, sys, time
+db, work = sys.argv[1], sys.argv[2]
+for _ in range(600):
+    if os.path.exists(work + "/go"):
+        break
+    time.sleep(0.05)
+c = sqlite3.connect(db, isolation_level=None)
+c.execute("BEGIN EXCLUSIVE")
+open(work + "/locked", "w").close()
+time.sleep(2)
+c.execute("ROLLBACK")
+c.close()
+open(work + "/released", "w").close()
+PY
+waitfor() { echo "(progn (setq n 0) (while (and (not (findfile \"$work/$1\")) (< (setq n (1+ n)) 3000000))) (princ))"; }
+cat > "$work/four.txt" <<IN
+$helpers
+room
+104
+Store
+Office
+0,400
+50,400
+50,450
+
+10,410
+(close (open "$work/go" "w"))
+$(waitfor locked)
+undo
+
+$(waitfor released)
+(princ "while locked:")
+$state
+undo
+
+(princ "once free:")
+$state
+IN
+QS_DB_BUSY_TIMEOUT_MS=200 "$qscad" repl --drawing "$work/p/Job.dxf" < "$work/four.txt" > "$work/four.out" 2>&1
+wait
+cat "$work/four.out"
+expect "the locked file is reported" "could not be put back" "$work/four.out"
+expect "nothing undone while locked" $'while locked:\n(2 2 0 0 T)' "$work/four.out"
+expect "undone once free" $'once free:\n(1 1 0 0 T)' "$work/four.out"
+
 [ "$failures" -eq 0 ] && echo "undo and Esc kept the drawing and its rows in step"
 [ "$failures" -eq 0 ]
