@@ -1,7 +1,5 @@
 // qscad: the host executable. Runs LISP scripts with drawings open and plug-in
 // modules loaded, or reads LISP from the terminal like a CAD command line.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include "ed/commands.h"
 #include "ed/host_app.h"
 #include "ed/input.h"
+#include "ed/line_editor.h"
 #include "gi/render.h"
 
 namespace fs = std::filesystem;
@@ -249,25 +248,44 @@ int openParens(const std::string& text) {
 
 int runRepl(const Options& o) {
   qs::HostApp& host = qs::HostApp::instance();
+  // Prompts read the terminal once the --input answers are used up; set
+  // before the drawings open, so they open as drawings a user works in.
+  qs::ed::inputSource().setReadTerminal(true);
   if (!startSession(o)) {
     host.shutdown();
     return 1;
   }
-  const bool tty = isatty(STDIN_FILENO) != 0;
-  // Prompts read the terminal once the --input answers are used up.
-  qs::ed::inputSource().setReadTerminal(true);
+  // On a terminal the line editor shows what is typed; from a pipe or a
+  // file the session shows each line as if it had been typed.
+  const bool editing = qs::ed::editsOnTerminal();
   std::string pending;
-  std::string line;
+  std::string lastCommand;
   host.print("\nCommand: ");
-  while (std::getline(std::cin, line)) {
-    if (!tty) host.print(line + "\n");
+  while (!host.quitRequested()) {
+    const qs::ed::TypedLine typed = qs::ed::readTypedLine();
+    if (typed.kind == qs::ed::TypedLine::Kind::End) break;
+    if (typed.kind == qs::ed::TypedLine::Kind::Escape) {
+      pending.clear();
+      host.print("*Cancel*\nCommand: ");
+      continue;
+    }
+    const std::string& line = typed.text;
+    if (!editing) host.print(line + "\n");
     pending += line + "\n";
-    if (openParens(pending) > 0) continue;
+    if (openParens(pending) > 0) {
+      if (editing) host.print("\n");
+      continue;
+    }
     std::string input = pending;
     pending.clear();
     const auto first = input.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) {
-      host.print("\nCommand: ");
+      // Enter at the prompt of a terminal repeats the last command.
+      if (editing && !lastCommand.empty()) {
+        host.print(lastCommand);
+        qs::ed::CommandRegistry::instance().run(lastCommand);
+      }
+      if (!host.quitRequested()) host.print("\nCommand: ");
       continue;
     }
     if (input[first] == '(' || input[first] == '!' || input[first] == '\'') {
@@ -284,13 +302,12 @@ int runRepl(const Options& o) {
     } else {
       std::string word = input.substr(first);
       word.erase(word.find_last_not_of(" \t\r\n") + 1);
-      std::string upper = word;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (upper == "QUIT" || upper == "EXIT") break;
       // Anything else names a command; its prompts read the following lines.
-      qs::ed::CommandRegistry::instance().run(word);
+      if (qs::ed::CommandRegistry::instance().run(word) != qs::ed::RunResult::Unknown) {
+        lastCommand = qs::ed::commandKey(word);
+      }
     }
-    host.print("\nCommand: ");
+    if (!host.quitRequested()) host.print("\nCommand: ");
   }
   host.print("\n");
   host.shutdown();

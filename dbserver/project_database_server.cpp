@@ -1,5 +1,7 @@
 #include "project_database_server.h"
 
+#include "change_journal.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,8 @@ HRESULT ProjectDatabaseServer::QueryInterface(const std::string& interfaceId, vo
     *out = static_cast<com::IProjectDatabase*>(this);
   } else if (interfaceId == com::kProjectDatabaseToolsInterfaceId) {
     *out = static_cast<com::IProjectDatabaseTools*>(this);
+  } else if (interfaceId == com::kProjectDatabaseJournalInterfaceId) {
+    *out = static_cast<com::IProjectDatabaseJournal*>(this);
   } else {
     return com::E_NOINTERFACE;
   }
@@ -139,6 +143,7 @@ ProjectDatabaseServer::OpenResult ProjectDatabaseServer::openFile(const std::str
   }
   sqlite3_busy_timeout(db, busyTimeoutMs_);
   sqlite3_extended_result_codes(db, 1);
+  watchConnection(db, path);
   db_ = db;
   path_ = path;
   statements_ = std::make_unique<StatementCache>(db_);
@@ -260,6 +265,7 @@ HRESULT ProjectDatabaseServer::Create(const std::string& path, long& done) {
   }
   sqlite3_busy_timeout(db, busyTimeoutMs_);
   sqlite3_extended_result_codes(db, 1);
+  watchConnection(db, path);
   db_ = db;
   path_ = path;
   statements_ = std::make_unique<StatementCache>(db_);
@@ -279,6 +285,29 @@ HRESULT ProjectDatabaseServer::Repair(const std::string& path, std::string& repo
   } else {
     fail(error.number, error.description);
   }
+  return S_OK;
+}
+
+// --- the rows commands change ---------------------------------------------------------
+
+HRESULT ProjectDatabaseServer::BeginChanges() {
+  clearPending();
+  beginNotingChanges();
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::EndChanges(com::Variant& changes) {
+  clearPending();
+  changes = endNotingChanges();
+  return S_OK;
+}
+
+HRESULT ProjectDatabaseServer::RestoreChanges(const com::Variant& changes, com::Variant& replaced, long& done) {
+  clearPending();
+  mayWrite();
+  DbError error;
+  done = restoreChanges(changes, replaced, busyTimeoutMs_, error) ? kDone : 0;
+  if (done == 0) fail(error.number, error.description);
   return S_OK;
 }
 

@@ -16,13 +16,16 @@
 #include <string>
 
 #include "com/project_database.h"
+#include "com/project_database_journal.h"
 #include "com/project_database_tools.h"
 #include "sqlite_support.h"
 #include "table_cursor.h"
 
 namespace qs::dbserver {
 
-class ProjectDatabaseServer final : public com::IProjectDatabase, public com::IProjectDatabaseTools {
+class ProjectDatabaseServer final : public com::IProjectDatabase,
+                                    public com::IProjectDatabaseTools,
+                                    public com::IProjectDatabaseJournal {
  public:
   ProjectDatabaseServer();
 
@@ -59,6 +62,10 @@ class ProjectDatabaseServer final : public com::IProjectDatabase, public com::IP
   com::HRESULT ExecuteWith(const std::string& sql, const com::Variant& params, long& changes,
                            long& lastKey) override;
   com::HRESULT Repair(const std::string& path, std::string& report, long& done) override;
+
+  com::HRESULT BeginChanges() override;
+  com::HRESULT EndChanges(com::Variant& changes) override;
+  com::HRESULT RestoreChanges(const com::Variant& changes, com::Variant& replaced, long& done) override;
 
  private:
   ~ProjectDatabaseServer() override;

@@ -27,16 +27,22 @@ bool echoing(bool fromLisp) {
 // lifetime, even when its handler throws.
 class RunningCommand {
  public:
-  RunningCommand(std::vector<std::string>& running, std::vector<bool>& quiet, std::string name, bool hidePrompts,
-                 AcApDocument& doc, bool undoable)
-      : running_(running), quiet_(quiet), name_(std::move(name)), doc_(doc), busy_(doc), undoable_(undoable) {
+  RunningCommand(std::vector<std::string>& running, std::vector<bool>& quiet, bool& escaped, std::string name,
+                 bool hidePrompts, AcApDocument& doc, bool undoable)
+      : running_(running), quiet_(quiet), escaped_(escaped), name_(std::move(name)), doc_(doc), busy_(doc),
+        undoable_(undoable) {
+    if (running_.empty()) escaped_ = false;
     running_.push_back(name_);
     quiet_.push_back(hidePrompts);
     if (undoable_) UndoHistory::instance().beginGroup(doc_.database(), name_);
     HostApp::instance().editor().notify([&](AcEditorReactor* r) { r->commandWillStart(name_.c_str()); });
   }
   ~RunningCommand() {
-    if (undoable_) UndoHistory::instance().endGroup(doc_.database());
+    // Esc at any prompt of a command (or of one it ran) cancels the whole
+    // command: the drawing and the project database are left as they were.
+    const bool outermost = running_.size() == 1;
+    if (undoable_) UndoHistory::instance().endGroup(doc_.database(), outermost && escaped_);
+    if (outermost) escaped_ = false;
     running_.pop_back();
     quiet_.pop_back();
     // A reactor that fails must not take the host down with it.
@@ -59,6 +65,7 @@ class RunningCommand {
  private:
   std::vector<std::string>& running_;
   std::vector<bool>& quiet_;
+  bool& escaped_;
   std::string name_;
   AcApDocument& doc_;
   AcApDocument::BusyScope busy_;
@@ -199,7 +206,7 @@ RunResult CommandRegistry::runFed(std::string_view typed, std::vector<Answer> an
   const bool undoable = entry == nullptr || (entry->flags & kCmdNoUndo) == 0;
   const size_t given = answers.size();
   InputSource::Feed feed(std::move(answers), cancelWhenEmpty);
-  RunningCommand running(running_, quiet_, key, fromLisp && !echo, *doc, undoable);
+  RunningCommand running(running_, quiet_, escaped_, key, fromLisp && !echo, *doc, undoable);
   CommandStatus status = CommandStatus::Cancelled;
   try {
     status = handler();
@@ -370,6 +377,7 @@ void installCommandBuiltins(lisp::Runtime& rt) {
   ed::installGripCommands(registry);
   ed::installUndoCommands(registry);
   ed::installAuditCommand(registry);
+  ed::installSessionCommands(registry);
   ed::connectCommandsToHost();
   // (command-s ...) must complete the commands with its own answers: a
   // command that runs out of them is cancelled.

@@ -84,6 +84,12 @@ class CommandRegistry {
   // What prints prompts asks this.
   bool promptsShown() const { return quiet_.empty() || !quiet_.back(); }
 
+  // The user pressed Esc at a prompt: the running command is cancelled and,
+  // when the outermost command ends, everything it did is taken back.
+  void noteEscape() {
+    if (!running_.empty()) escaped_ = true;
+  }
+
   // Runs the commands of a (command ...) argument list: a command name,
   // then its answers; when the command ends with answers left, the next
   // string names the next command. When a command runs out of answers its
@@ -106,6 +112,7 @@ class CommandRegistry {
   std::map<std::string, Entry> commands_;
   std::vector<std::string> running_;
   std::vector<bool> quiet_;  // per running command: started from LISP with CMDECHO 0
+  bool escaped_ = false;     // Esc was pressed during the outermost running command
 };
 
 // The answers LISP values give to prompts; sources receives the index of
@@ -146,6 +153,10 @@ void installDrawingCommands(CommandRegistry& registry);
 void installGripCommands(CommandRegistry& registry);
 void installUndoCommands(CommandRegistry& registry);
 void installAuditCommand(CommandRegistry& registry);
+// A digest of what saving the drawing would write.
+std::size_t drawingDigest(AcDbDatabase& db);
+// QUIT, EXIT, ZOOM, PAN and the CLAYER system variable.
+void installSessionCommands(CommandRegistry& registry);
 
 // Registers CMDNAMES and the reactor that drops a closed drawing's history.
 void connectCommandsToHost();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "db/db_repairs.h"
+#include "ed/commands.h"
 #include "ed/host_app.h"
 
 namespace {
@@ -110,6 +111,7 @@ AcApDocument* AcApDocManager::openDocument(const std::string& rawPath, std::stri
   notify([&](AcApDocManagerReactor* r) { r->documentCreateStarted(doc); });
   notify([&](AcApDocManagerReactor* r) { r->documentCreated(doc); });
   host.documentLoaded(doc);
+  if (qs::ed::inputSource().readsTerminal()) doc->savedDigest_ = qs::ed::drawingDigest(*doc->database());
   setWorkingDocument(previous);
   activateDocument(doc);
   return doc;
@@ -148,6 +150,7 @@ bool AcApDocManager::saveDocumentAs(AcApDocument* doc, const std::string& rawPat
   if (!error.empty()) return false;
   doc->path_ = path;
   AcDbDatabase* db = doc->database();
+  if (qs::ed::inputSource().readsTerminal()) doc->savedDigest_ = qs::ed::drawingDigest(*db);
   host.editor().notify([&](AcEditorReactor* r) { r->saveComplete(db, path.c_str()); });
   return true;
 }

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,21 @@ class AcApDocument : public AcRxObject {
   // An old-style polyline that (entmake) is building: its header came, its
   // vertices are coming, SEQEND puts it into model space.
   std::unique_ptr<AcDbEntity>& pendingComplexEntity() { return pendingComplex_; }
+
+  // The part of model space the user zoomed or panned to, as a window
+  // (minX, minY, maxX, maxY); pictures drawn in the session show it. Empty
+  // while the view follows the drawing's extents. The views before it are
+  // kept for ZOOM Previous.
+  using View = std::array<double, 4>;
+  std::optional<View>& view() { return view_; }
+  std::vector<std::optional<View>>& previousViews() { return previousViews_; }
+
+  // A digest of the drawing as it was just after it was opened (and its
+  // modules had loaded into it) or last saved: QUIT compares the drawing
+  // with it to tell whether there is anything to save. Taken only in
+  // sessions a user types at (it costs a write of the whole drawing); empty
+  // in scripts, where QUIT cannot tell and asks.
+  const std::optional<std::size_t>& savedDigest() const { return savedDigest_; }
 
   // True when no command or LISP evaluation is running in this document, so
   // it can take new work (a plug-in asks this before it starts something on
@@ -61,6 +78,9 @@ class AcApDocument : public AcRxObject {
   std::unique_ptr<qs::lisp::Namespace> ns_;
   std::unique_ptr<AcDbEntity> pendingComplex_;
   int busy_ = 0;
+  std::optional<std::size_t> savedDigest_;
+  std::optional<View> view_;
+  std::vector<std::optional<View>> previousViews_;
 };
 
 class AcApDocManagerReactor : public AcRxObject {

@@ -128,11 +128,14 @@ void installEditorBuiltins(lisp::Runtime& rt) {
     return d->lispNamespace().eval(c.args[1]);
   });
   // (dwg-render "out.png" ["drawing"]) draws model space to an SVG, PNG or
-  // PDF file (by its extension); returns the path.
+  // PDF file (by its extension): the view ZOOM and PAN set, else all of it;
+  // returns the path.
   rt.defineBuiltin("dwg-render", [](Call& c) -> Value {
     lisp::checkArity(c, 1, 2);
     AcApDocument* d = documentArg(c, 1);
-    const std::string error = qs::gi::renderModelSpace(*d->database(), lisp::argStr(c, 0));
+    qs::gi::RenderOptions options;
+    if (const auto& v = d->view()) options.window = qs::gi::Box{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
+    const std::string error = qs::gi::renderModelSpace(*d->database(), lisp::argStr(c, 0), options);
     if (!error.empty()) throw LispError(error);
     return c.args[0];
   });

@@ -35,6 +35,9 @@ class HostApp {
   // Whether printed text goes straight to a terminal (no sink set and the
   // standard output is one).
   bool printsToTerminal() const;
+  // QUIT asked the session to end: the command line reads no more.
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
 
   // --- plug-in modules -----------------------------------------------------
   // Loads a module file: init message once, then the load-drawing message
@@ -112,6 +115,7 @@ class HostApp {
   SysVars sysvars_;
   std::function<void(std::string_view)> output_;
   bool atLineStart_ = true;
+  bool quitRequested_ = false;
   std::vector<std::unique_ptr<rx::LoadedModule>> modules_;
   rx::LoadedModule* currentModule_ = nullptr;
   rx::LoadedModule* initialising_ = nullptr;

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "ed/host_app.h"
+#include "ed/line_editor.h"
 #include "ed/selection.h"
 #include "ed/ucs.h"
 #include "lisp/units.h"
@@ -202,11 +203,11 @@ std::optional<Answer> InputSource::next(bool* echoed) {
     return a;
   }
   if (!terminal_) return std::nullopt;
-  std::string line;
-  if (!std::getline(std::cin, line)) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  TypedLine typed = readTypedLine();
+  if (typed.kind == TypedLine::Kind::End) return std::nullopt;
+  // A terminal has shown what was typed (its own echo or the line editor).
   if (echoed != nullptr) *echoed = isatty(STDIN_FILENO) != 0;
-  return Answer::ofText(std::move(line));
+  return Answer::ofText(typed.kind == TypedLine::Kind::Escape ? std::string("ESC") : std::move(typed.text));
 }
 
 // --- keywords -------------------------------------------------------------------------------
@@ -314,6 +315,7 @@ int ask(std::string_view prompt, const std::function<Verdict(const Answer&)>& ju
     }
     if (isEscape(*a)) {
       host.print("*Cancel*");
+      CommandRegistry::instance().noteEscape();
       return RTCAN;
     }
     if (!echoed && show) host.print(a->echo());

@@ -8,6 +8,13 @@
 // group; a command nested in another (a command started from a LISP reactor,
 // a transparent command) adds to the outer group. Changes made outside any
 // command are not recorded.
+//
+// The rows a command changes in project databases belong to its group too:
+// while the outermost command runs, the project database component notes
+// each row's state before the command first changed it, and undoing the
+// group writes those states back, so that the drawing and its project
+// database never disagree about what the command made. When the rows cannot
+// be written (another program holds the file locked), neither is undone.
 #pragma once
 
 #include <map>
@@ -15,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "com/project_database_journal.h"
 #include "db/db_database.h"
 
 namespace qs::ed {
@@ -28,12 +36,18 @@ class UndoHistory {
   void beginGroup(AcDbDatabase* db, const std::string& command);
   // Closes the group when this ends the outermost command. Objects whose
   // state did not change are dropped; a group without changes is not kept.
-  void endGroup(AcDbDatabase* db);
+  // With rollBack (the command was cancelled) the group's changes to the
+  // drawing and its rows are taken back at once and not kept.
+  void endGroup(AcDbDatabase* db, bool rollBack = false);
   bool recording(const AcDbDatabase* db) const;
 
   // Undoes the last count groups of the database, newest first. Returns the
-  // names of the commands undone, in that order.
-  std::vector<std::string> undo(AcDbDatabase* db, int count);
+  // names of the commands undone, in that order; problems receives why rows
+  // could not be put back.
+  std::vector<std::string> undo(AcDbDatabase* db, int count, std::vector<std::string>* problems = nullptr);
+  // Redoes the last count groups undone (newest undo first), as long as no
+  // command with changes ran since; returns their names.
+  std::vector<std::string> redo(AcDbDatabase* db, int count, std::vector<std::string>* problems = nullptr);
   // Number of groups that can be undone.
   int depth(const AcDbDatabase* db) const;
   // Forgets the history of a database that is going away.
@@ -49,16 +63,30 @@ class UndoHistory {
   struct Group {
     std::string command;
     std::vector<Change> changes;
+    com::Variant rows;  // as the journal interface hands them out
+    bool hasRows() const { return rows.isArray() && !rows.items().empty(); }
   };
   struct History {
     std::vector<Group> groups;
+    std::vector<Group> undone;  // what undo replaced, newest last
     std::unique_ptr<Group> open;
     int nesting = 0;
   };
   void recordChange(AcDbDatabase* db, AcDbObject* obj);
   void recordCreated(AcDbDatabase* db, AcDbObject* obj);
   static bool alreadyRecorded(const Group& g, const AcDbObjectId& id);
+  // Takes back a group's changes; false with the reason, and nothing taken
+  // back, when its rows could not be put back. inverse (when given) receives
+  // what taking back replaced: taking it back in turn redoes the group.
+  bool takeBack(AcDbDatabase* db, Group& g, std::string& problem, Group* inverse = nullptr);
+  // The component's journal, made on first use; null when the component is
+  // not there (a host without project databases).
+  com::IProjectDatabaseJournal* journal();
   std::map<const AcDbDatabase*, History> histories_;
+  com::ComPtr<com::IProjectDatabaseJournal> journal_;
+  bool journalTried_ = false;
+  // The drawing whose outermost command the journal notes rows for.
+  const AcDbDatabase* notingFor_ = nullptr;
 };
 
 // The undo-filer record of an object (its dwgOutFields through

@@ -137,19 +137,27 @@ std::string renderModelSpace(AcDbDatabase& db, const std::string& outPath, const
   return renderModelSpace(db, outPath, format, options);
 }
 
-std::string renderModelSpace(AcDbDatabase& db, const std::string& outPath, Format format,
-                             const RenderOptions& options) {
-  const std::vector<AcDbObjectId> ids = modelSpaceEntities(db);
-
+std::optional<Box> modelSpaceExtents(AcDbDatabase& db) {
   ExtentsDraw extents(&db);
   extents.setSkipHiddenLayers(true);
   // The collector takes arcs' true extremes; only arcs that a transform
   // distorts are divided, and a coarse division is enough to fit the view.
   extents.setRelativeDeviation(1e-3);
-  forEachEntity(ids, [&](const AcDbEntity& e) { extents.draw(&e); });
-  Box world{0.0, 0.0, 1.0, 1.0};
+  forEachEntity(modelSpaceEntities(db), [&](const AcDbEntity& e) { extents.draw(&e); });
   const AcDbExtents& ext = extents.extents();
-  if (!ext.isEmpty()) world = {ext.minPoint().x, ext.minPoint().y, ext.maxPoint().x, ext.maxPoint().y};
+  if (ext.isEmpty()) return std::nullopt;
+  return Box{ext.minPoint().x, ext.minPoint().y, ext.maxPoint().x, ext.maxPoint().y};
+}
+
+std::string renderModelSpace(AcDbDatabase& db, const std::string& outPath, Format format,
+                             const RenderOptions& options) {
+  const std::vector<AcDbObjectId> ids = modelSpaceEntities(db);
+  Box world{0.0, 0.0, 1.0, 1.0};
+  if (options.window) {
+    world = *options.window;
+  } else if (const std::optional<Box> ext = modelSpaceExtents(db)) {
+    world = *ext;
+  }
 
   Canvas canvas = Canvas::create(outPath, format, world, options.pixelWidth, options.pixelHeight, options.margin);
   const Rgb bg = options.background;

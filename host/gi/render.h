@@ -2,6 +2,7 @@
 // SVG, PNG or PDF file, fitted to what is visible.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "gi/canvas.h"
@@ -17,7 +18,14 @@ struct RenderOptions {
   double margin = 0.05;
   // On a dark background colour 7 draws white instead of black.
   Rgb background{255, 255, 255};
+  // The part of model space to draw (ZOOM and PAN set one); the drawing's
+  // extents when empty.
+  std::optional<Box> window;
 };
+
+// The extents of what renderModelSpace draws (visible layers only); empty
+// for a drawing with nothing to draw.
+std::optional<Box> modelSpaceExtents(AcDbDatabase& db);
 
 // The format a file name asks for by its extension (.svg, .png, .pdf, in any
 // case); false when it names none of them.

@@ -85,5 +85,26 @@ expect "(command \"ROOM\" ...) runs the companion's command" "Room 102 drawn."
 expect "two rooms" $'\n2\n'
 expect "a refused answer ends its line before the prompt comes again" $'Requires an integer value.\nInt:'
 reject "no internal messages" "function failed"
+# QUIT asks to save a drawing that differs from its file (Cancel stays in
+# the session, Yes saves), and asks nothing when it does not; EXIT is QUIT.
+quit_session() {  # quit_session NAME LINES...: runs the lines, output in $work/NAME.txt
+  local name=$1; shift
+  printf '%s\n' "$@" | "$qscad" repl --drawing "$work/p/Job.dxf" > "$work/$name.txt" 2>&1
+  echo "exit status $?" >> "$work/$name.txt"
+  cat "$work/$name.txt"
+}
+circles='(princ (strcat "circles: " (itoa (length (vl-remove-if-not (function (lambda (e) (= (cdr (assoc 0 (entget e))) "CIRCLE"))) (progn (setq e (entnext) all nil) (while e (setq all (cons e all) e (entnext e))) all))))))'
+quit_session quit1 circle 500,500 5 quit c '(princ "still here")' QUIT y
+quit_session quit2 "$circles" exit
+quit_session quit3 circle 600,600 5 quit No
+quit_session quit4 "$circles"
+grep -qF "Save changes to Job.dxf? [Yes/No/Cancel] <Yes>: c" "$work/quit1.txt" || { echo "FAILED: QUIT asks before leaving a changed drawing"; failures=$((failures + 1)); }
+grep -qF "still here" "$work/quit1.txt" || { echo "FAILED: Cancel stays in the session"; failures=$((failures + 1)); }
+grep -qF "Saved $work/p/Job.dxf." "$work/quit1.txt" || { echo "FAILED: Yes saves"; failures=$((failures + 1)); }
+grep -qF "Save changes" "$work/quit2.txt" && { echo "FAILED: an unchanged drawing is not asked about"; failures=$((failures + 1)); }
+grep -qF "circles: 1" "$work/quit2.txt" || { echo "FAILED: the saved circle is in the file"; failures=$((failures + 1)); }
+grep -qF "circles: 1" "$work/quit4.txt" || { echo "FAILED: No leaves the file as it was"; failures=$((failures + 1)); }
+grep -qF "exit status 0" "$work/quit3.txt" || { echo "FAILED: QUIT ends the session"; failures=$((failures + 1)); }
+
 [ "$failures" -eq 0 ] && echo "the command line behaved as a CAD user expects"
 [ "$failures" -eq 0 ]
