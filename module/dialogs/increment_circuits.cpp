@@ -61,17 +61,17 @@ CIncrementCircuits::CIncrementCircuits(qs::com::IProjectDatabase* db, std::vecto
     return ui::GridColumn{field, caption, CellKind::Text, {}, width, true};
   };
   grid_.addColumn(fixed("ixCircuit", "ixCircuit", 0));
-  grid_.addColumn(fixed("panel", "Panel", 50));
-  grid_.addColumn(fixed("circuit", "Circuit", 30));
-  grid_.addColumn(fixed("breaker", "Breaker", 35));
-  grid_.addColumn(fixed("load", "Load", 30));
-  grid_.addColumn(fixed("description", "Description", 90));
-  grid_.addColumn(fixed("separator", "", 14));
-  grid_.addColumn({"targetPanel", "Panel", CellKind::Choice, {}, 50});
-  grid_.addColumn({"targetCircuit", "Circuit", CellKind::Choice, {}, 30});
-  grid_.addColumn(fixed("targetBreaker", "Breaker", 35));
-  grid_.addColumn(fixed("targetLoad", "Load", 30));
-  grid_.addColumn(fixed("targetDescription", "Description", 90));
+  grid_.addColumn(fixed("panel", "Panel", 40));
+  grid_.addColumn(fixed("circuit", "Circuit", 28));
+  grid_.addColumn(fixed("breaker", "Breaker", 30));
+  grid_.addColumn(fixed("load", "Load", 26));
+  grid_.addColumn(fixed("description", "Description", 80));
+  grid_.addColumn(fixed("separator", "", 12));
+  grid_.addColumn({"targetPanel", "Panel", CellKind::Choice, {}, 42});
+  grid_.addColumn({"targetCircuit", "Circuit", CellKind::Choice, {}, 20});
+  grid_.addColumn(fixed("targetBreaker", "Breaker", 30));
+  grid_.addColumn(fixed("targetLoad", "Load", 26));
+  grid_.addColumn(fixed("targetDescription", "Description", 80));
   grid_.messageCaption = kElecCaption;
   grid_.onChanged = [this](const ui::CellEdit& e) {
     if (e.row < 0 || e.row >= static_cast<int>(targetPanels_.size())) return;

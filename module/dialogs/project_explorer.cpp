@@ -181,8 +181,8 @@ CDialogProjectExplorerElec::CDialogProjectExplorerElec(qs::com::IProjectDatabase
   addGrid(kGridId, "grid", grid_);
   addButton(ui::IDOK, "exit", "Exit");
   setLayoutSize(329, 342);
-  place(1000, 9, 6, 48, 10);
-  place(kSortId, 59, 4, 125, 60);
+  place(1000, 9, 4, 46, 14);
+  place(kSortId, 59, 4, 125, 14);
   place(kFindId, 216, 4, 50, 14);
   place(kQueryId, 271, 4, 50, 14);
   place(kGridId, 7, 26, 314, 291);
