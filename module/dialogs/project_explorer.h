@@ -54,8 +54,7 @@ class CDialogProjectExplorerElec : public qs::ui::Dialog {
   // 1: callout, then drawing; 0: drawing, then callout.
   int calloutFirst() const { return calloutFirst_; }
   ExplorerGrid& grid() { return grid_; }
-  // Rows loaded from the database and companion queries sent since the
-  // dialog object was made, for tests and the benchmark.
+  // Queries sent to the companion layer since the dialog object was made.
   int queriesSent() const { return queries_; }
 
   // Builds the tree and finds the item given by the state (what opening
