@@ -110,7 +110,8 @@
 (defun projectExplorer-find (answer / e at pad)
   (cond
     ((/= (strcase (cdr (assoc "sDrawing" answer))) (strcase (getvar "DWGNAME")))
-     (princ (strcat "\nThe device is on " (cdr (assoc "sDrawing" answer)) "; open that drawing to find it.")))
+     (princ (strcat "\nThe device is on " (cdr (assoc "sDrawing" answer)) "; open that drawing to find it."))
+     nil)
     ((setq e (projectExplorer-entityOf (cdr (assoc "devType" answer)) (cdr (assoc "ixL" answer))))
      ;; Ten feet of the plan around the device's insertion point.
      (setq at (cdr (assoc 10 (entget e)))

@@ -18,15 +18,13 @@
 (check "query printed the row" T (= (substr *projectExplorer-lastQuery* 1 17) "tblLtgL 2: ixLtgL"))
 (check "zoomed to the second light" '((400.0 300.0) 240.0) (zoom-window))
 
-;; A fixture of another drawing.
+;; A fixture of another drawing (sorted after this one): named, not searched.
 (room-withDatabase
   (function (lambda (db) (projectdb-exec db "update tblLtgL set sDrawing = 'Other.dxf' where ixLtgL = 1" nil))))
-(dialog-actions "qs_elec:ProjectExplorer" '(("expand-all" "grid") ("select" "grid" 4) ("press" "find")))
-(check "another drawing" nil (c:EXPLORER))
-(check "the answer names it" "Other.dxf"
-       (cdr (assoc "sDrawing" (progn (dialog-actions "qs_elec:ProjectExplorer"
-                                                     '(("expand-all" "grid") ("select" "grid" 4) ("press" "find")))
-                                     (qs_elec-doProjectExplorer "Normal" 0 0 "Job.dxf")))))
+(dialog-actions "qs_elec:ProjectExplorer" '(("expand-all" "grid") ("select" "grid" 6) ("press" "find")))
+(setq answer (qs_elec-doProjectExplorer "Normal" 0 0 "Job.dxf"))
+(check "the answer names it" '(1 "Other.dxf") (list (cdr (assoc "ixL" answer)) (cdr (assoc "sDrawing" answer))))
+(check "not searched here" nil (projectExplorer-find answer))
 
 ;; Group dialogs from their commands: a copy of Branch named after it.
 (room-withDatabase
