@@ -229,9 +229,12 @@
 (write-line *demo-drawn* f)
 (close f)
 
+(load (strcat (getenv "QS_DEMO_DIR") "/explorer.lsp"))
+
 (setq f (open (strcat *demo-out* "summary.txt") "w"))
 (foreach line
-  (list "qscad demo project"
+  (append
+   (list "qscad demo project"
         (strcat "drawing: " (getvar "DWGPREFIX") (getvar "DWGNAME"))
         (strcat "modules: " (apply 'strcat (mapcar '(lambda (m) (strcat m " ")) (arx))))
         (strcat "electrical functions checked: " (itoa *demo-functions*) " of 6")
@@ -277,6 +280,8 @@
                 *demo-out* "oneline.png")
         (strcat "drawn: " *demo-drawn*)
         (strcat "picture: " *demo-out* "plan.png"))
+   ;; What the project explorer shows, one line per row.
+   *demo-explorer*)
   (write-line line f)
   (princ (strcat "\n" line)))
 (close f)

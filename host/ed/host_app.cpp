@@ -17,6 +17,7 @@ namespace qs {
 void installEditorBuiltins(lisp::Runtime& rt);
 void installProjectDatabaseBuiltins(lisp::Runtime& rt);
 void installDatabaseBuiltins(lisp::Runtime& rt);
+void installViewBuiltins(lisp::Runtime& rt);
 void installCommandBuiltins(lisp::Runtime& rt);
 void installInputBuiltins(lisp::Runtime& rt);
 void installDialogBuiltins(lisp::Runtime& rt);
@@ -68,6 +69,7 @@ void HostApp::installBuiltins() {
   installDialogBuiltins(*runtime_);
   installBlockBuiltins(*runtime_);
   installDrawingInsertBuiltins(*runtime_);
+  installViewBuiltins(*runtime_);
 }
 
 HostApp::HostApp()

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <vector>
 
 #include "ed/host_app.h"
 #include "ui/dialog_picture.h"
+#include "ui/grid.h"
 
 namespace qs::ui {
 
@@ -16,6 +19,47 @@ DialogDriver*& activeSlot() {
 }
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+Grid* gridOf(Dialog& d, const ControlRef& ref, std::string& why) {
+  Control* c = ref.name.empty() ? d.control(ref.id) : d.control(ref.name);
+  Grid* grid = c != nullptr && c->kind == ControlKind::Grid ? dynamic_cast<Grid*>(c->cells) : nullptr;
+  if (grid == nullptr) why = ref.describe() + " is not a grid of this dialog";
+  return grid;
+}
+
+std::string expandAll(Dialog& d, const ControlRef& ref) {
+  std::string why;
+  Grid* grid = gridOf(d, ref, why);
+  if (grid == nullptr) return why;
+  if (!d.isWindowEnabled()) return "the dialog window is disabled";
+  // Rows a double-click adds are visited too.
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    if (grid->isNode(r) && !grid->isExpanded(r)) grid->doubleClickTreeRow(r);
+  }
+  return {};
+}
+
+// Each row the grid shows: indented two blanks per tree level, the texts of
+// its visible columns joined by " | ", empty ones at the end left off.
+std::string writeRows(Dialog& d, const ControlRef& ref, const std::string& path) {
+  std::string why;
+  Grid* grid = gridOf(d, ref, why);
+  if (grid == nullptr) return why;
+  std::ofstream out(path);
+  if (!out) return "cannot write " + quoted(path);
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    if (!grid->isRowVisible(r)) continue;
+    std::vector<std::string> texts;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      if (!grid->column(c).hidden()) texts.push_back(grid->text(r, grid->column(c).field));
+    }
+    while (!texts.empty() && texts.back().empty()) texts.pop_back();
+    std::string line(static_cast<size_t>(2 * (grid->level(r) - 1)), ' ');
+    for (size_t i = 0; i < texts.size(); ++i) line += (i > 0 ? " | " : "") + texts[i];
+    out << line << '\n';
+  }
+  return out ? std::string() : "cannot write " + quoted(path);
+}
 
 }  // namespace
 
@@ -111,6 +155,21 @@ DialogAction DialogAction::picture(std::string path) {
   return a;
 }
 
+DialogAction DialogAction::expandAll(ControlRef grid) {
+  DialogAction a;
+  a.kind = Kind::ExpandAll;
+  a.control = std::move(grid);
+  return a;
+}
+
+DialogAction DialogAction::writeRows(ControlRef grid, std::string path) {
+  DialogAction a;
+  a.kind = Kind::WriteRows;
+  a.control = std::move(grid);
+  a.text = std::move(path);
+  return a;
+}
+
 DialogAction DialogAction::answer(std::string button) {
   DialogAction a;
   a.kind = Kind::Answer;
@@ -152,6 +211,8 @@ std::string DialogAction::describe() const {
     case Kind::DoubleClickRow: return "double-click " + c + " row " + std::to_string(row);
     case Kind::SelectCell: return "select " + c + " " + (field.empty() ? "" : field + " ") + "row " + std::to_string(row);
     case Kind::Picture: return "picture " + quoted(text);
+    case Kind::ExpandAll: return "expand all of " + c;
+    case Kind::WriteRows: return "write the rows of " + c + " to " + quoted(text);
     case Kind::Answer: return "next message box: " + text;
     case Kind::File: return "next file dialog: " + text;
     case Kind::Color: return "next colour dialog: " + text;
@@ -223,6 +284,8 @@ std::string HeadlessDriver::apply(Dialog& d, const DialogAction& a) {
     case K::DoubleClickRow: return d.inputDoubleClickRow(a.control, a.row);
     case K::SelectCell: return d.inputSelectCell(a.control, a.field, a.row);
     case K::Picture: return drawDialog(d, a.text);
+    case K::ExpandAll: return expandAll(d, a.control);
+    case K::WriteRows: return writeRows(d, a.control, a.text);
     case K::Answer: messageAnswers_.fromDialog.push_back(a.text); return {};
     case K::File: fileAnswers_.fromDialog.push_back(a.text); return {};
     case K::Color: colorAnswers_.fromDialog.push_back(a.text); return {};

@@ -88,6 +88,8 @@ struct DialogAction {
     Color,           // the next colour dialog's answer: 1-255, BYLAYER, BYBLOCK, or Cancel
     Move,            // move or resize the dialog window
     Picture,         // draw the dialog as it is now to a PNG or SVG file (text)
+    ExpandAll,       // open every node of a tree grid, top to bottom, as double-clicks do
+    WriteRows,       // write the rows a grid shows to a text file (text), one line each
   };
   Kind kind = Kind::Press;
   ControlRef control;  // the control, or the grid
@@ -112,6 +114,8 @@ struct DialogAction {
   static DialogAction pickColor(std::string color);
   static DialogAction move(Geometry g);
   static DialogAction picture(std::string path);
+  static DialogAction expandAll(ControlRef grid);
+  static DialogAction writeRows(ControlRef grid, std::string path);
 
   // As the transcript shows it: set name "Panel A".
   std::string describe() const;

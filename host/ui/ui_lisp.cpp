@@ -86,6 +86,14 @@ ui::DialogAction parseAction(const Value& form) {
     need(1, "(\"picture\" \"file.png\")");
     return DialogAction::picture(str(1));
   }
+  if (verb == "expand-all") {
+    need(1, "(\"expand-all\" grid)");
+    return DialogAction::expandAll(ctl(1));
+  }
+  if (verb == "rows") {
+    need(2, "(\"rows\" grid \"file.txt\")");
+    return DialogAction::writeRows(ctl(1), str(2));
+  }
   if (verb == "double-click") {
     need(2, "(\"double-click\" grid row)");
     return DialogAction::doubleClickRow(ctl(1), num(2));

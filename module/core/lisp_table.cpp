@@ -10,7 +10,10 @@
 #include "core/lisp_framework.h"
 #include "db/project_connection.h"
 #include "dialogs/block_table_dialog.h"
+#include "dialogs/increment_circuits.h"
 #include "dialogs/options_dialog.h"
+#include "dialogs/project_explorer.h"
+#include "dialogs/raceway_group_dialog.h"
 #include "dialogs/wire_sizing_dialog.h"
 #include "oneline/oneline_lisp.h"
 #include "photometrics/contour_lisp.h"
@@ -49,8 +52,8 @@ const Entry kFirstTable[] = {
     {"qs_elec-customizeWireSizing", Guard::N, customizeWireSizing},  // 12
     {"qs_elec-customizeOptions", Guard::N, customizeOptions},  // 13
     {"qs_elec-customizeDwgLvd", Guard::N, customizeDwgLvd},  // 14
-    {"qs_elec-customizeConduit3dGroup", Guard::N, notAvailableYet},  // 15
-    {"qs_elec-customizeCableTrayGroup", Guard::N, notAvailableYet},  // 16
+    {"qs_elec-customizeConduit3dGroup", Guard::N, customizeConduit3dGroup},  // 15
+    {"qs_elec-customizeCableTrayGroup", Guard::N, customizeCableTrayGroup},  // 16
     {"qs_elec-clearRoomList", Guard::D, clearRoomList},  // 17
     {"qs_elec-resetAlign", Guard::D, resetAlign},  // 18
     {"qs_elec-drawRoom", Guard::D, drawRoom},  // 19
@@ -62,7 +65,7 @@ const Entry kFirstTable[] = {
     {"qs_elec-updateRoomAttributes", Guard::D, updateRoomAttributes},  // 25
     {"qs_elec-editOneLineLabels", Guard::D, notAvailableYet},  // 26
     {"qs_elec-customizeOneLineLabels", Guard::X, notAvailableYet},  // 27
-    {"qs_elec-incrementCircuits", Guard::D, notAvailableYet},  // 28
+    {"qs_elec-incrementCircuits", Guard::D, incrementCircuits},  // 28
     {"qs_elec-insertRoomPoint", Guard::D, insertRoomPoint},  // 29
     {"qs_elec-removeRoomPoint", Guard::D, removeRoomPoint},  // 30
     {"qs_elec-updateRoomLabel", Guard::D, updateRoomLabel},  // 31
@@ -88,7 +91,7 @@ const Entry kFirstTable[] = {
     {"qs_elec-doPrintPointList", Guard::D, doPrintPointList},  // 51
     {"qs_elec-doPrintPointLegendList", Guard::D, doPrintPointLegendList},  // 52
     {"qs_elec-doDrawContour", Guard::D, doDrawContour},  // 53
-    {"qs_elec-doProjectExplorer", Guard::D, notAvailableYet},  // 54
+    {"qs_elec-doProjectExplorer", Guard::D, doProjectExplorer},  // 54
     {"qs_elec-insertConduit", Guard::N, insertConduit},  // 55
     {"qs_elec-insertCableTray", Guard::N, insertCableTray},  // 56
     {"qs_elec-setConduitInfo", Guard::N, setConduitInfo},  // 57
