@@ -369,6 +369,7 @@ void installCommandBuiltins(lisp::Runtime& rt) {
   ed::installDrawingCommands(registry);
   ed::installGripCommands(registry);
   ed::installUndoCommands(registry);
+  ed::installPlotCommand(registry);
   ed::connectCommandsToHost();
   // (command-s ...) must complete the commands with its own answers: a
   // command that runs out of them is cancelled.

@@ -145,6 +145,7 @@ void installEditCommands(CommandRegistry& registry);
 void installDrawingCommands(CommandRegistry& registry);
 void installGripCommands(CommandRegistry& registry);
 void installUndoCommands(CommandRegistry& registry);
+void installPlotCommand(CommandRegistry& registry);
 
 // Registers CMDNAMES and the reactor that drops a closed drawing's history.
 void connectCommandsToHost();
