@@ -30,8 +30,13 @@ const char* kUsage =
     "usage:\n"
     "  qscad run [options] SCRIPT.lsp   run a LISP script, exit non-zero on error\n"
     "  qscad repl [options]             read LISP and commands from the terminal\n"
-    "  qscad render DRAWING OUT         draw a drawing's model space to OUT (.svg, .png or .pdf)\n"
-    "  qscad export-plain DRAWING OUT   save a copy with plug-in entities exploded into plain ones\n"
+    "  qscad render DRAWING OUT [plot options]\n"
+    "                                   plot a drawing's model space to OUT (.svg, .png or .pdf)\n"
+    "  qscad export-plain DRAWING OUT [--keep-objects]\n"
+    "                                   save a copy with plug-in entities exploded into plain ones;\n"
+    "                                   --keep-objects keeps them too, the plain copies beside them\n"
+    "                                   (for programs that do not draw proxies; qscad drops the\n"
+    "                                   copies again when it opens the file)\n"
     "  qscad audit DRAWING              list what had to be repaired to read a drawing, by kind\n"
     "  qscad new-project DIR [--name NAME]\n"
     "                                   create an electrical project in DIR: its project database\n"
@@ -47,7 +52,17 @@ const char* kUsage =
     "  --new-drawing PATH\n"
     "                    start a new drawing that saves to PATH, which must not exist yet\n"
     "                    (repeatable); with neither option, Drawing1.dxf in the current folder\n"
-    "  --input FILE      answers to prompts, one per line, taken before the terminal\n";
+    "  --input FILE      answers to prompts, one per line, taken before the terminal\n"
+    "plot options (render):\n"
+    "  --paper SIZE      ANSI A..E or ISO A4..A0 (default: a plain 1200 x 900 pt page)\n"
+    "  --orientation O   landscape (default) or portrait\n"
+    "  --scale S         fit (default), 1:100 (mm on paper to units) or 1/8\" = 1'-0\"\n"
+    "  --margins MM      one value or left,bottom,right,top in millimetres\n"
+    "  --window X1,Y1,X2,Y2  plot this window instead of the extents\n"
+    "  --view NAME       plot a named view\n"
+    "  --colors C        color (light colours darkened, default), monochrome or screen\n"
+    "  --text T          font (real, searchable text, default) or strokes\n"
+    "  --dpi N           PNG resolution (default 96)\n";
 
 struct Options {
   std::string command;
@@ -60,6 +75,8 @@ struct Options {
   std::string script;
   std::string output;  // render and export-plain
   std::string name;    // new-project
+  std::vector<std::pair<std::string, std::string>> plot;  // render: setting, value
+  bool keepObjects = false;  // export-plain
 };
 
 fs::path executableDir() {
@@ -100,6 +117,16 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.name = argv[++i];
+    } else if (o.command == "render" &&
+               (a == "--paper" || a == "--orientation" || a == "--scale" || a == "--margins" || a == "--window" ||
+                a == "--view" || a == "--colors" || a == "--text" || a == "--dpi")) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      o.plot.emplace_back(a.substr(2), argv[++i]);
+    } else if (a == "--keep-objects" && o.command == "export-plain") {
+      o.keepObjects = true;
     } else if (a == "--no-module") {
       o.defaultModule = false;
     } else if (!a.empty() && a[0] == '-') {
@@ -322,6 +349,13 @@ int convertDrawing(const Options& o, const std::string& out, bool render) {
     std::cerr << "qscad: " << o.command << " needs a drawing and an output file\n" << kUsage;
     return 2;
   }
+  qs::gi::PlotSettings plot;
+  for (const auto& [name, value] : o.plot) {
+    if (std::string why = qs::gi::setPlotOption(plot, name, value); !why.empty()) {
+      std::cerr << "qscad: --" << name << ": " << why << "\n";
+      return 2;
+    }
+  }
   qs::HostApp& host = qs::HostApp::instance();
   for (const std::string& m : modulesToLoad(o)) {
     std::string error;
@@ -342,12 +376,13 @@ int convertDrawing(const Options& o, const std::string& out, bool render) {
     std::cerr << "qscad: cannot read \"" << o.script << "\": " << error << "\n";
     status = 1;
   } else if (render) {
-    error = qs::gi::renderModelSpace(db, out);
+    error = qs::gi::plotModelSpace(db, out, plot);
     if (!error.empty()) {
       std::cerr << "qscad: " << error << "\n";
       status = 1;
     }
-  } else if (qs::dxf::exportPlain(db, out, error) != Acad::eOk) {
+  } else if ((o.keepObjects ? qs::dxf::exportWithPlainCopies(db, out, error) : qs::dxf::exportPlain(db, out, error)) !=
+             Acad::eOk) {
     std::cerr << "qscad: cannot write \"" << out << "\": " << error << "\n";
     status = 1;
   }

@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
-  libcairo2-dev
+  libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
+  poppler-utils librecad
   python3 python3-ezdxf
   clang libclang-rt-dev
   librecad

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "db/db_arrays.h"
 #include "db/db_object.h"
@@ -173,6 +174,7 @@ class AcDbCurve : public AcDbEntity {
 };
 
 namespace qs::db {
+struct DxfItem;
 // What the default entity hooks fall back on: answers computed from world
 // drawing. The drawing layer (gi) installs them when the host library loads;
 // keeping them behind this table lets the database be built and tested
@@ -186,6 +188,10 @@ struct DrawFallbacks {
   // Draws the proxy graphics a drawing file kept for an entity whose class
   // is not loaded; false when there was nothing drawable.
   bool (*proxyGraphics)(const std::string& graphics, AcGiWorldDraw* wd) = nullptr;
+  // Draws an entity kept as read (one the host has no class for, such as an
+  // ellipse or a hatch from another program) from its DXF items.
+  bool (*keptItems)(const AcDbEntity& entity, const std::vector<DxfItem>& items, const std::string& dxfName,
+                    AcGiWorldDraw* wd) = nullptr;
 };
 DrawFallbacks& drawFallbacks();
 }  // namespace qs::db

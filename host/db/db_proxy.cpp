@@ -85,7 +85,11 @@ Acad::ErrorStatus AcDbProxyEntity::subErase(bool erasing) {
 
 bool AcDbProxyEntity::subWorldDraw(AcGiWorldDraw* wd) const {
   auto draw = qs::db::drawFallbacks().proxyGraphics;
-  if (draw != nullptr && !data_.graphics.empty()) draw(data_.graphics, wd);
+  if (draw != nullptr && !data_.graphics.empty()) {
+    draw(data_.graphics, wd);
+  } else if (auto kept = qs::db::drawFallbacks().keptItems; kept != nullptr && data_.record.empty()) {
+    kept(*this, data_.items, data_.dxfName, wd);
+  }
   return true;
 }
 

@@ -691,9 +691,42 @@ Acad::ErrorStatus nameOnlyIn(AcDbSymbolTableRecord& rec, AcDbDxfFiler* filer, co
   }
 QS_NAME_ONLY_RECORD(AcDbRegAppTableRecord)
 QS_NAME_ONLY_RECORD(AcDbDimStyleTableRecord)
-QS_NAME_ONLY_RECORD(AcDbViewTableRecord)
 QS_NAME_ONLY_RECORD(AcDbUCSTableRecord)
 #undef QS_NAME_ONLY_RECORD
+
+// --- AcDbViewTableRecord ------------------------------------------------------------------------
+
+Acad::ErrorStatus AcDbViewTableRecord::dxfOutFields(AcDbDxfFiler* filer) const {
+  if (Acad::ErrorStatus es = AcDbSymbolTableRecord::dxfOutFields(filer); es != Acad::eOk) return es;
+  filer->writeSubclassMarker("AcDbViewTableRecord");
+  filer->writeItem(2, getName());
+  filer->writeItem(70, 0);
+  filer->writeItem(40, height_);
+  filer->writeItem(10, center_);
+  filer->writeItem(41, width_);
+  filer->writeItem(11, AcGePoint3d(0.0, 0.0, 1.0));
+  filer->writeItem(12, AcGePoint3d(0.0, 0.0, 0.0));
+  filer->writeItem(42, 50.0);
+  filer->writeItem(43, 0.0);
+  filer->writeItem(44, 0.0);
+  filer->writeItem(50, 0.0);
+  filer->writeItem(71, 0);
+  return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbViewTableRecord::dxfInFields(AcDbDxfFiler* filer) {
+  if (Acad::ErrorStatus es = AcDbSymbolTableRecord::dxfInFields(filer); es != Acad::eOk) return es;
+  filer->atSubclassData("AcDbViewTableRecord");
+  return readItems(filer, [&](const qs::db::DxfValue& v) {
+    switch (v.code()) {
+      case 2: setName(v.text().c_str()); break;
+      case 10: center_ = v.point().convert2d(); break;
+      case 40: height_ = v.real(); break;
+      case 41: width_ = v.real(); break;
+      default: break;
+    }
+  });
+}
 
 // --- AcDbViewportTableRecord ----------------------------------------------------------------------
 

@@ -300,11 +300,24 @@ class AcDbViewportTable : public AcDbSymbolTable {
   AcRxClass* recordClass() const override;
 };
 
+// A named view: the part of model space it shows (plots can use it as their
+// area).
 class AcDbViewTableRecord : public AcDbSymbolTableRecord {
   QS_RX_DECLARE_MEMBERS(AcDbViewTableRecord)
  public:
+  AcGePoint2d centerPoint() const { return center_; }
+  void setCenterPoint(const AcGePoint2d& p) { center_ = p; }
+  double height() const { return height_; }
+  void setHeight(double h) { height_ = h; }
+  double width() const { return width_; }
+  void setWidth(double w) { width_ = w; }
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+
+ private:
+  AcGePoint2d center_;
+  double height_ = 0.0;
+  double width_ = 0.0;
 };
 class AcDbViewTable : public AcDbSymbolTable {
   QS_RX_DECLARE_MEMBERS(AcDbViewTable)

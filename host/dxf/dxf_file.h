@@ -22,4 +22,12 @@ Acad::ErrorStatus writeFile(AcDbDatabase& db, const std::string& path, std::stri
 // proxy objects are left out, and no plug-in class is listed.
 Acad::ErrorStatus exportPlain(AcDbDatabase& db, const std::string& path, std::string& error);
 
+// Saves a copy that keeps the plug-in entities and adds plain copies of them
+// that programs without proxy drawing show; reading the copy here drops the
+// plain copies, so it opens as the drawing it was saved from.
+Acad::ErrorStatus exportWithPlainCopies(AcDbDatabase& db, const std::string& path, std::string& error);
+
+// Erases the plain copies such a file carries; the number erased.
+int dropPlainCopies(AcDbDatabase& db);
+
 }  // namespace qs::dxf

@@ -18,6 +18,7 @@
 #include "dxf/dxf_common.h"
 #include "dxf/dxf_tags.h"
 #include "gi/draw_queries.h"
+#include "lisp/ads.h"
 
 namespace qs::dxf {
 
@@ -74,7 +75,8 @@ size_t entitySectionStart(const DxfItems& items) {
 
 class Writer {
  public:
-  Writer(AcDbDatabase& db, bool plain) : db_(db), store_(db.store()), plain_(plain), next_(db.handseed().value()) {}
+  Writer(AcDbDatabase& db, bool plain, bool plainCopies = false)
+      : db_(db), store_(db.store()), plain_(plain), copies_(plainCopies && !plain), next_(db.handseed().value()) {}
 
   std::string run();
 
@@ -126,7 +128,9 @@ class Writer {
   void sequenceEnd(TagWriter& w, const AcDbEntity& owner, const std::string& ownerHandle, bool paper);
   void proxyEntity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner,
                    bool paper);
-  void exploded(TagWriter& w, const AcDbEntity& e, const std::string& owner, bool paper);
+  // copyOf, when given, marks each piece as the plain copy of that entity.
+  void exploded(TagWriter& w, const AcDbEntity& e, const std::string& owner, bool paper,
+                const std::string& copyOf = "");
   void object(TagWriter& w, const AcDbObject& obj);
   void dictionary(TagWriter& w, const AcDbDictionary* dict, const std::string& handle, const std::string& owner,
                   DxfItems extra);
@@ -135,6 +139,7 @@ class Writer {
   AcDbDatabase& db_;
   AcDbDatabase::Store& store_;
   bool plain_;
+  bool copies_;  // plain copies follow each plug-in entity
   Adesk::UInt64 next_;
   std::vector<ClassEntry> classes_;
   std::map<std::string, size_t> classIndex_;
@@ -411,6 +416,7 @@ void Writer::entity(TagWriter& w, const AcDbEntity& e, const std::string& handle
       exploded(w, e, owner, paper);
     } else {
       proxyEntity(w, e, handle, owner, paper);
+      if (copies_) exploded(w, e, owner, paper, handle);
     }
     return;
   }
@@ -479,7 +485,8 @@ void Writer::proxyEntity(TagWriter& w, const AcDbEntity& e, const std::string& h
   xdata(w, e);
 }
 
-void Writer::exploded(TagWriter& w, const AcDbEntity& e, const std::string& owner, bool paper) {
+void Writer::exploded(TagWriter& w, const AcDbEntity& e, const std::string& owner, bool paper,
+                      const std::string& copyOf) {
   AcDbVoidPtrArray pieces;
   if (e.explode(pieces) != Acad::eOk || pieces.isEmpty()) {
     pieces.removeAll();
@@ -487,8 +494,16 @@ void Writer::exploded(TagWriter& w, const AcDbEntity& e, const std::string& owne
   }
   std::vector<std::unique_ptr<AcDbEntity>> owned;
   for (void* p : pieces) owned.emplace_back(static_cast<AcDbEntity*>(p));
+  // A plain copy names the entity it copies.
+  auto mark = [&](AcDbEntity& piece) {
+    if (copyOf.empty()) return;
+    resbuf* xd = acutBuildList(1001, kPlainCopyApp, 1000, copyOf.c_str(), 0);
+    piece.setXData(xd);
+    acutRelRb(xd);
+  };
   for (const auto& piece : owned) {
     if (formOf(*piece) == Form::Native) {
+      mark(*piece);
       entity(w, *piece, local(), owner, paper);
       continue;
     }
@@ -497,7 +512,9 @@ void Writer::exploded(TagWriter& w, const AcDbEntity& e, const std::string& owne
     qs::gi::explodeDrawing(*piece, plain);
     for (void* q : plain) {
       std::unique_ptr<AcDbEntity> part(static_cast<AcDbEntity*>(q));
-      if (formOf(*part) == Form::Native) entity(w, *part, local(), owner, paper);
+      if (formOf(*part) != Form::Native) continue;
+      mark(*part);
+      entity(w, *part, local(), owner, paper);
     }
   }
 }
@@ -648,7 +665,7 @@ void Writer::xdata(TagWriter& w, const AcDbObject& obj) {
 }  // namespace
 
 std::string drawingText(AcDbDatabase& db, const WriteOptions& options) {
-  Writer writer(db, options.plain);
+  Writer writer(db, options.plain, options.plainCopies);
   return writer.run();
 }
 

@@ -19,7 +19,15 @@ struct WriteOptions {
   // entities and proxies with graphics become the plain entities they
   // explode into; plug-in objects and proxy objects are left out.
   bool plain = false;
+  // A copy that keeps the plug-in entities and proxies as they are and adds,
+  // after each, the plain entities it explodes into, marked with extended
+  // data of kPlainCopyApp: programs that do not draw proxies see the plain
+  // copies; reading the file here drops them again.
+  bool plainCopies = false;
 };
+
+// The application name marking plain copies.
+inline constexpr const char* kPlainCopyApp = "QS_PLAIN_COPY";
 
 // The text of the file.
 std::string drawingText(AcDbDatabase& db, const WriteOptions& options = {});

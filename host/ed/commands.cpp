@@ -378,6 +378,7 @@ void installCommandBuiltins(lisp::Runtime& rt) {
   ed::installUndoCommands(registry);
   ed::installAuditCommand(registry);
   ed::installSessionCommands(registry);
+  ed::installPlotCommand(registry);
   ed::connectCommandsToHost();
   // (command-s ...) must complete the commands with its own answers: a
   // command that runs out of them is cancelled.

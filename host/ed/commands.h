@@ -157,6 +157,7 @@ void installAuditCommand(CommandRegistry& registry);
 std::size_t drawingDigest(AcDbDatabase& db);
 // QUIT, EXIT, ZOOM, PAN and the CLAYER system variable.
 void installSessionCommands(CommandRegistry& registry);
+void installPlotCommand(CommandRegistry& registry);
 
 // Registers CMDNAMES and the reactor that drops a closed drawing's history.
 void connectCommandsToHost();

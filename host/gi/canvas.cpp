@@ -3,12 +3,20 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <sstream>
+
+#include "gi/stroke_font.h"
 
 namespace qs::gi {
 
@@ -45,6 +53,110 @@ const char* formatName(Format f) {
   return "?";
 }
 
+// A face of a system font that has every character of the text if one does;
+// else the best sans-serif face fontconfig offers. Faces are kept for the
+// life of the process, one per font file.
+struct FontChoice {
+  cairo_font_face_t* face = nullptr;
+  std::string family;
+  double capHeight = 0.0;  // per unit of font size
+};
+
+const FontChoice* fontFor(const std::u32string& text) {
+  static std::map<std::string, FontChoice> faces;
+  static bool initialised = FcInit() != FcFalse;
+  if (!initialised) return nullptr;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  if (pattern == nullptr) return nullptr;
+  FcCharSet* chars = FcCharSetCreate();
+  for (char32_t c : text) {
+    if (c > 0x20) FcCharSetAddChar(chars, static_cast<FcChar32>(c));
+  }
+  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+  FcCharSetDestroy(chars);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) return nullptr;
+  FcChar8* file = nullptr;
+  int index = 0;
+  FcChar8* family = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {
+    FcPatternDestroy(match);
+    return nullptr;
+  }
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  const std::string key = reinterpret_cast<const char*>(file) + std::string("#") + std::to_string(index);
+  auto it = faces.find(key);
+  if (it == faces.end()) {
+    FontChoice choice;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+      choice.family = reinterpret_cast<const char*>(family);
+    }
+    choice.face = cairo_ft_font_face_create_for_pattern(match);
+    if (cairo_font_face_status(choice.face) != CAIRO_STATUS_SUCCESS) {
+      FcPatternDestroy(match);
+      return nullptr;
+    }
+    // Cap height measured on a capital H: the text height of a drawing is
+    // the height of its capitals.
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(probe);
+    cairo_set_font_face(cr, choice.face);
+    cairo_set_font_size(cr, 100.0);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, "H", &ext);
+    choice.capHeight = ext.height > 0.0 ? ext.height / 100.0 : 0.72;
+    cairo_destroy(cr);
+    cairo_surface_destroy(probe);
+    it = faces.emplace(key, choice).first;
+  }
+  FcPatternDestroy(match);
+  return &it->second;
+}
+
+std::string xmlEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        // Control characters are not allowed in XML 1.0.
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace {
+// Text goes last, above the drawing, into the file cairo has already closed.
+bool addSvgTexts(const std::string& path, const std::vector<std::string>& texts) {
+  std::string svg;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    svg = buf.str();
+  }
+  const size_t end = svg.rfind("</svg>");
+  if (end == std::string::npos) return false;
+  std::string add = "<g>\n";
+  for (const std::string& t : texts) add += t + "\n";
+  add += "</g>\n";
+  svg.insert(end, add);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << svg;
+  return static_cast<bool>(out);
+}
 }  // namespace
 
 Rgb indexColor(int index) {
@@ -90,6 +202,11 @@ struct Canvas::Impl {
   std::string error;  // set when the surface cannot be used
   bool finished = false;
   Status result;
+  // Device units per millimetre of lineweight, and the thinnest line.
+  double unitsPerMm = kPixelsPerMm;
+  double minLineWidth = 1.0;
+  // Text kept for the SVG file as <text> elements, added when it is finished.
+  std::vector<std::string> svgTexts;
 
   ~Impl() { release(); }
 
@@ -109,7 +226,8 @@ struct Canvas::Impl {
   void applyStroke(const Style& style) {
     const Rgb c = style.color.value;
     cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
-    const double width = lineweightPixels(style.lineweight);
+    const int lw = style.lineweight < 0 ? kDefaultLineweight : style.lineweight;
+    const double width = std::max(minLineWidth, lw / 100.0 * unitsPerMm);
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -201,6 +319,58 @@ Canvas Canvas::create(const std::string& path, Format format, const Box& world, 
   return Canvas(std::move(impl));
 }
 
+Canvas Canvas::createPaper(const std::string& path, Format format, const PaperPage& page) {
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->format = format;
+  const std::string what = std::string(formatName(format)) + " file '" + path + "'";
+  const bool finite = std::isfinite(page.widthPt) && std::isfinite(page.heightPt) &&
+                      std::isfinite(page.pointsPerUnit) && page.pointsPerUnit > 0.0 && std::isfinite(page.dpi);
+  if (!finite || !(page.widthPt > 0.0) || !(page.heightPt > 0.0) || !(page.dpi > 0.0)) {
+    impl->error = "cannot create " + what + ": the paper size and scale must be positive";
+    return Canvas(std::move(impl));
+  }
+  impl->scale = page.pointsPerUnit;
+  impl->worldCenter = page.worldAnchor;
+  impl->pageCenter = page.pageAnchor;
+  impl->unitsPerMm = 72.0 / 25.4;
+  const double pixelsPerPoint = page.dpi / 72.0;
+  switch (format) {
+    case Format::Png: {
+      const double w = std::ceil(page.widthPt * pixelsPerPoint);
+      const double h = std::ceil(page.heightPt * pixelsPerPoint);
+      if (w * h > 400e6) {
+        impl->error = "cannot create " + what + ": the page is too large at this resolution";
+        return Canvas(std::move(impl));
+      }
+      impl->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h));
+      impl->minLineWidth = 1.0 / pixelsPerPoint;
+      break;
+    }
+    case Format::Svg:
+      impl->surface = cairo_svg_surface_create(path.c_str(), page.widthPt, page.heightPt);
+      impl->minLineWidth = 0.25;
+      break;
+    case Format::Pdf:
+      impl->surface = cairo_pdf_surface_create(path.c_str(), page.widthPt, page.heightPt);
+      impl->minLineWidth = 0.25;
+      break;
+  }
+  if (const cairo_status_t st = cairo_surface_status(impl->surface); st != CAIRO_STATUS_SUCCESS) {
+    impl->error = "cannot create " + what + ": " + cairo_status_to_string(st);
+    impl->release();
+    return Canvas(std::move(impl));
+  }
+  impl->cr = cairo_create(impl->surface);
+  if (format == Format::Png) cairo_scale(impl->cr, pixelsPerPoint, pixelsPerPoint);
+  cairo_set_source_rgb(impl->cr, 1.0, 1.0, 1.0);
+  cairo_paint(impl->cr);
+  const Box& p = page.printable;
+  cairo_rectangle(impl->cr, p.xmin, p.ymin, p.width(), p.height());
+  cairo_clip(impl->cr);
+  return Canvas(std::move(impl));
+}
+
 Pt Canvas::toDevice(Pt world) const { return impl_->toDevice(world); }
 
 double Canvas::scale() const { return impl_->scale; }
@@ -253,6 +423,51 @@ void Canvas::text(const std::vector<Polyline>& strokes, const Style& style) {
   cairo_stroke(impl_->cr);
 }
 
+bool Canvas::realText(const TextRun& run, const Style& style) {
+  if (!impl_->drawable()) return true;
+  const std::u32string cps = decodeUtf8(run.utf8);
+  if (cps.empty()) return true;
+  const FontChoice* font = fontFor(cps);
+  if (font == nullptr || font->capHeight <= 0.0) return false;
+  cairo_t* cr = impl_->cr;
+  const double size = run.capHeight * impl_->scale / font->capHeight;
+  if (!std::isfinite(size) || size <= 0.0) return true;
+  cairo_save(cr);
+  const Pt o = impl_->toDevice(run.origin);
+  cairo_translate(cr, o.x, o.y);
+  cairo_rotate(cr, -run.angle);
+  cairo_matrix_t shear;
+  cairo_matrix_init(&shear, 1.0, 0.0, -std::tan(run.oblique), 1.0, 0.0, 0.0);
+  cairo_transform(cr, &shear);
+  cairo_set_font_face(cr, font->face);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, run.utf8.c_str(), &ext);
+  const double target = run.width * impl_->scale;
+  if (ext.x_advance > 0.0 && target > 0.0) cairo_scale(cr, target / ext.x_advance, 1.0);
+  const Rgb c = style.color.value;
+  if (impl_->format == Format::Svg) {
+    // cairo would write the glyphs as outlines; a <text> element keeps
+    // the words findable and selectable.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    char head[512];
+    std::snprintf(head, sizeof head,
+                  "<text transform=\"matrix(%.6g %.6g %.6g %.6g %.6g %.6g)\" x=\"0\" y=\"0\" "
+                  "font-family=\"%s\" font-size=\"%.6g\" textLength=\"%.6g\" lengthAdjust=\"spacingAndGlyphs\" "
+                  "fill=\"rgb(%d,%d,%d)\" xml:space=\"preserve\">",
+                  m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, xmlEscape(font->family).c_str(), size,
+                  ext.x_advance > 0.0 ? ext.x_advance : 0.0, c.r, c.g, c.b);
+    impl_->svgTexts.push_back(head + xmlEscape(run.utf8) + "</text>");
+  } else {
+    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+    cairo_move_to(cr, 0.0, 0.0);
+    cairo_show_text(cr, run.utf8.c_str());
+  }
+  cairo_restore(cr);
+  return true;
+}
+
 void Canvas::point(Pt p, const Style& style) {
   if (!impl_->drawable()) return;
   impl_->fillColor(style);
@@ -287,6 +502,11 @@ Status Canvas::finish() {
     im.cr = nullptr;
     cairo_surface_finish(im.surface);
     st = cairo_surface_status(im.surface);
+    if (st == CAIRO_STATUS_SUCCESS && !im.svgTexts.empty() && !addSvgTexts(im.path, im.svgTexts)) {
+      im.result.error = "cannot write " + what + ": its text could not be added";
+      im.release();
+      return im.result;
+    }
   }
   if (st != CAIRO_STATUS_SUCCESS) im.result.error = "cannot write " + what + ": " + cairo_status_to_string(st);
   im.release();

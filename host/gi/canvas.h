@@ -64,12 +64,40 @@ struct [[nodiscard]] Status {
   bool ok() const { return error.empty(); }
 };
 
+// A sheet of paper: its size in points (1/72 in), the printable part of it
+// (device points from the top-left corner, y down), where a world point lands
+// and at what scale. PNG pages are rasterised at dpi.
+struct PaperPage {
+  double widthPt = 792.0;
+  double heightPt = 612.0;
+  Box printable{0.0, 0.0, 792.0, 612.0};
+  double pointsPerUnit = 1.0;
+  Pt worldAnchor;  // this world point ...
+  Pt pageAnchor;   // ... lands here on the page (points, y down)
+  double dpi = 96.0;
+};
+
+// One line of text to be set in a real font: baseline start, direction
+// angle, cap height and the width the line must fill, all in world units.
+struct TextRun {
+  std::string utf8;
+  Pt origin;
+  double angle = 0.0;
+  double capHeight = 1.0;
+  double width = 0.0;
+  double oblique = 0.0;
+};
+
 class Canvas {
  public:
   // Never fails outright: a surface that cannot be created (unwritable path,
   // empty page, non-finite world box) ignores drawing and finish() reports why.
   static Canvas create(const std::string& path, Format format, const Box& world, int pixelWidth,
                        int pixelHeight, double margin = 0.05);
+
+  // A page of paper at a given scale; nothing outside the printable area
+  // is drawn.
+  static Canvas createPaper(const std::string& path, Format format, const PaperPage& page);
 
   Canvas(Canvas&&) noexcept;
   Canvas& operator=(Canvas&&) noexcept;
@@ -84,6 +112,11 @@ class Canvas {
   void arc(Pt center, double radius, double startAngle, double endAngle, const Style& style);
   // Stroke-font glyphs as laid out by the text functions.
   void text(const std::vector<Polyline>& strokes, const Style& style);
+  // Text set in a system font that has its characters (found through
+  // fontconfig) and stretched to the run's width, so that it sits where the
+  // stroke font would have put it. PDF keeps it as text, SVG as <text>
+  // elements. False when no font could be had: draw the strokes instead.
+  bool realText(const TextRun& run, const Style& style);
   // A dot a few pixels across, whatever the zoom.
   void point(Pt p, const Style& style);
 

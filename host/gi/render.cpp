@@ -4,9 +4,12 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "db/db_database.h"
+#include "db/db_symbol_tables.h"
 #include "gi/draw_collectors.h"
+#include "gi/stroke_font.h"
 
 namespace qs::gi {
 
@@ -15,8 +18,10 @@ namespace {
 // Draws primitives onto the canvas, looking down the z axis.
 class CanvasDraw : public DrawContext {
  public:
-  CanvasDraw(AcDbDatabase* db, Canvas& canvas, bool darkBackground)
-      : DrawContext(db, kAcGiStandardDisplay), canvas_(canvas), dark_(darkBackground) {
+  CanvasDraw(AcDbDatabase* db, Canvas& canvas, bool darkBackground, PlotColors colors = PlotColors::Screen,
+             bool fontText = false)
+      : DrawContext(db, kAcGiStandardDisplay), canvas_(canvas), dark_(darkBackground), colors_(colors),
+        fontText_(fontText) {
     setSkipHiddenLayers(true);
     // A quarter of a pixel: curves look smooth at any zoom.
     setDeviation(0.25 / canvas.scale());
@@ -60,6 +65,18 @@ class CanvasDraw : public DrawContext {
   }
 
   bool emitText(const TextPrim& text) override {
+    // Text seen face-on and not distorted is set in a real font; mirrored,
+    // tilted or sheared text keeps its strokes.
+    if (fontText_ && text.similar && text.normal.z > 1.0 - 1e-9) {
+      TextRun run;
+      run.utf8 = text.text;
+      run.origin = {text.position.x, text.position.y};
+      run.angle = std::atan2(text.direction.y, text.direction.x);
+      run.capHeight = text.height;
+      run.width = measureLine(text.text, text.height, text.widthFactor);
+      run.oblique = text.oblique;
+      if (canvas_.realText(run, style())) return false;
+    }
     std::vector<Polyline> strokes;
     strokes.reserve(text.strokes.size());
     for (const auto& stroke : text.strokes) strokes.push_back(flat(stroke));
@@ -83,12 +100,15 @@ class CanvasDraw : public DrawContext {
   Style style() const {
     Style s = resolved().style;
     if (dark_ && resolved().colorIndex == 7) s.color = Color::rgb(255, 255, 255);
+    s.color.value = plotColor(s.color.value, colors_);
     if (highlighted_) s.dashes = {8.0 / canvas_.scale(), 4.0 / canvas_.scale()};
     return s;
   }
 
   Canvas& canvas_;
   bool dark_;
+  PlotColors colors_;
+  bool fontText_;
   bool highlighted_ = false;
 };
 
@@ -173,6 +193,120 @@ std::string renderModelSpace(AcDbDatabase& db, const std::string& outPath, Forma
   }
   const bool dark = 0.299 * bg.r + 0.587 * bg.g + 0.114 * bg.b < 128.0;
   CanvasDraw draw(&db, canvas, dark);
+  forEachEntity(ids, [&](const AcDbEntity& e) {
+    draw.setHighlighted(e.isHighlighted());
+    draw.draw(&e);
+  });
+  return canvas.finish().error;
+}
+
+Rgb plotColor(Rgb c, PlotColors mode) {
+  switch (mode) {
+    case PlotColors::Screen: return c;
+    case PlotColors::Monochrome: return Rgb{0, 0, 0};
+    case PlotColors::Color: break;
+  }
+  // Colours brighter than this are hard to see on white: they keep their
+  // hue and come down to a readable brightness, as a pen plotter's would.
+  constexpr double kLightest = 140.0;
+  constexpr double kTarget = 120.0;
+  const double luma = 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+  if (luma <= kLightest) return c;
+  const double k = kTarget / luma;
+  auto down = [k](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * k)); };
+  return Rgb{down(c.r), down(c.g), down(c.b)};
+}
+
+namespace {
+
+// The world box a plot shows, or the error.
+std::string plotArea(AcDbDatabase& db, const std::vector<AcDbObjectId>& ids, const PlotSettings& settings,
+                     Box& area) {
+  switch (settings.area) {
+    case PlotSettings::Area::Window: {
+      const Box& w = settings.window;
+      area = {std::min(w.xmin, w.xmax), std::min(w.ymin, w.ymax), std::max(w.xmin, w.xmax), std::max(w.ymin, w.ymax)};
+      if (!(area.width() > 0.0) || !(area.height() > 0.0)) return "the plot window is empty";
+      return "";
+    }
+    case PlotSettings::Area::View: {
+      AcDbViewTable* table = nullptr;
+      if (db.getViewTable(table, AcDb::kForRead) != Acad::eOk) return "the drawing has no view table";
+      AcDbSymbolTableRecord* record = nullptr;
+      const Acad::ErrorStatus es = table->getAt(settings.view.c_str(), record, AcDb::kForRead);
+      table->close();
+      if (es != Acad::eOk || record == nullptr) return "the drawing has no view named \"" + settings.view + "\"";
+      auto* view = AcDbViewTableRecord::cast(record);
+      if (view != nullptr) {
+        const AcGePoint2d c = view->centerPoint();
+        area = {c.x - 0.5 * view->width(), c.y - 0.5 * view->height(), c.x + 0.5 * view->width(),
+                c.y + 0.5 * view->height()};
+      }
+      record->close();
+      if (view == nullptr || !(area.width() > 0.0) || !(area.height() > 0.0)) {
+        return "the view \"" + settings.view + "\" has no size";
+      }
+      return "";
+    }
+    case PlotSettings::Area::Extents: break;
+  }
+  ExtentsDraw extents(&db);
+  extents.setSkipHiddenLayers(true);
+  extents.setRelativeDeviation(1e-3);
+  forEachEntity(ids, [&](const AcDbEntity& e) { extents.draw(&e); });
+  const AcDbExtents& ext = extents.extents();
+  area = Box{0.0, 0.0, 1.0, 1.0};
+  if (!ext.isEmpty()) area = {ext.minPoint().x, ext.minPoint().y, ext.maxPoint().x, ext.maxPoint().y};
+  return "";
+}
+
+}  // namespace
+
+std::string plotModelSpace(AcDbDatabase& db, const std::string& outPath, const PlotSettings& settings) {
+  Format format = Format::Png;
+  if (!formatFromPath(outPath, format)) {
+    return "cannot tell the picture format of '" + outPath + "': name it .svg, .png or .pdf";
+  }
+  const std::vector<AcDbObjectId> ids = modelSpaceEntities(db);
+  Box area;
+  if (std::string error = plotArea(db, ids, settings, area); !error.empty()) return error;
+
+  PaperPage page;
+  const bool plain = !(settings.paperWidthPt > 0.0 && settings.paperHeightPt > 0.0);
+  double shortSide = plain ? 900.0 : settings.paperWidthPt;
+  double longSide = plain ? 1200.0 : settings.paperHeightPt;
+  page.widthPt = settings.landscape ? longSide : shortSide;
+  page.heightPt = settings.landscape ? shortSide : longSide;
+  constexpr double kPtPerMm = 72.0 / 25.4;
+  double m[4];
+  for (int i = 0; i < 4; ++i) {
+    const double dflt = plain ? 0.05 * (i % 2 == 0 ? page.widthPt : page.heightPt) : 10.0 * kPtPerMm;
+    m[i] = settings.margins[i] >= 0.0 ? settings.margins[i] * kPtPerMm : dflt;
+  }
+  // left, bottom, right, top; the page's y runs down.
+  page.printable = {m[0], m[3], page.widthPt - m[2], page.heightPt - m[1]};
+  if (!(page.printable.width() > 0.0) || !(page.printable.height() > 0.0)) {
+    return "the margins leave nothing of the paper to plot on";
+  }
+  double scale = settings.pointsPerUnit;
+  if (!(scale > 0.0)) {
+    if (settings.scaleText.empty() || settings.scaleText == "fit") {
+      constexpr double kInf = std::numeric_limits<double>::infinity();
+      const double sx = area.width() > 0.0 ? page.printable.width() / area.width() : kInf;
+      const double sy = area.height() > 0.0 ? page.printable.height() / area.height() : kInf;
+      scale = std::isfinite(std::min(sx, sy)) ? std::min(sx, sy) : 1.0;
+    } else {
+      std::string error;
+      if (!parseScale(settings.scaleText, db.insunits(), scale, error)) return error;
+    }
+  }
+  page.pointsPerUnit = scale;
+  page.worldAnchor = {0.5 * (area.xmin + area.xmax), 0.5 * (area.ymin + area.ymax)};
+  page.pageAnchor = {0.5 * (page.printable.xmin + page.printable.xmax), 0.5 * (page.printable.ymin + page.printable.ymax)};
+  page.dpi = settings.dpi;
+
+  Canvas canvas = Canvas::createPaper(outPath, format, page);
+  CanvasDraw draw(&db, canvas, false, settings.colors, settings.fontText);
   forEachEntity(ids, [&](const AcDbEntity& e) {
     draw.setHighlighted(e.isHighlighted());
     draw.draw(&e);

@@ -65,6 +65,11 @@ proxies "$work/reopen/plan.dxf" > "$work/proxies-after.txt"
 [ -s "$work/proxies-before.txt" ] || fail "no proxy entities found in the demo drawing"
 cmp -s "$work/proxies-before.txt" "$work/proxies-after.txt" || fail "no-module: proxies were not written back unchanged"
 
+# A copy with plain copies beside the plug-in objects, saved over the
+# drawing, opens as the drawing it was.
+way keep-objects sh -c "'$qscad' export-plain '$work/reopen/plan.dxf' '$work/reopen/plan.dxf' --keep-objects \
+  && grep -q QS_PLAIN_COPY '$work/reopen/plan.dxf' && '$qscad' run --drawing '$work/reopen/plan.dxf' '$work/save.lsp'"
+
 # What other programs get: a plain export (and a picture) of the saved copy
 # match those of the original.
 way export "$qscad" run --drawing "$work/reopen/plan.dxf" "$work/save.lsp"
