@@ -2,8 +2,13 @@
 // segment's direction, devices dragging their feeders, breaks and feeder
 // blocks seated on their segments, the clone rule and the records of every
 // version.
+#include <cstdlib>
+
 #include "db/db_clone.h"
+#include "db/db_proxy.h"
 #include "db/record_filer.h"
+#include "dxf/dxf_file.h"
+#include "gi/proxy_graphics.h"
 #include "oneline_fixture.h"
 
 namespace onelinetest {
@@ -686,6 +691,48 @@ TEST_F(Feeders, ListingNamesCircuitAndBothEnds) {
                         "                   Text style = \"\"\n"),
             std::string::npos)
       << listed;
+}
+
+TEST_F(Feeders, WithoutTheModuleAFeederStaysAProxyWithItsPicture) {
+  const AcDbObjectId id = feeder({pt(0, 0), pt(0, -20), pt(30, -20)});
+  std::string record;
+  {
+    Opened<oneLineConnection> f(id, AcDb::kForWrite);
+    ASSERT_TRUE(f->insertWireBreak(pt(0, -8), wireBreak));
+    f->setCircuitIndex(5);
+  }
+  {
+    Opened<oneLineConnection> f(id);
+    record = qs::db::recordOf(*f.p);
+  }
+  const auto file = dir / "feeder.dxf";
+  std::string error;
+  ASSERT_EQ(qs::dxf::writeFile(*db, file.string(), error), Acad::eOk) << error;
+  qs::elec::removeClasses();
+  {
+    AcDbDatabase back(false);
+    ASSERT_EQ(qs::dxf::readFile(back, file.string(), error), Acad::eOk) << error;
+    std::string kept;
+    size_t shown = 0;
+    for (const AcDbObjectId& each : back.allObjectIds()) {
+      AcDbObject* obj = nullptr;
+      if (acdbOpenAcDbObject(obj, each, AcDb::kForRead) != Acad::eOk) continue;
+      if (const auto* proxy = AcDbProxyEntity::cast(obj)) {
+        EXPECT_STREQ(proxy->originalClassName(), "oneLineConnection");
+        kept = proxy->proxyData().record;
+        shown = qs::gi::decodeProxyGraphics(proxy->proxyData().graphics).size();
+      }
+      obj->close();
+    }
+    EXPECT_EQ(kept, record);
+    EXPECT_EQ(shown, 3u + 1u);  // the line in three pieces and the break's line
+  }
+  qs::elec::registerClasses();
+  const std::filesystem::path checker(QS_DXF_CHECK);
+  if (!std::filesystem::exists(checker)) {
+    GTEST_SKIP() << "SKIPPED: the independent checker " << checker << " is missing; the checks above ran";
+  }
+  EXPECT_EQ(std::system(("'" + checker.string() + "' '" + file.string() + "' > /dev/null 2>&1").c_str()), 0);
 }
 
 }  // namespace
