@@ -693,6 +693,32 @@ TEST_F(Feeders, ListingNamesCircuitAndBothEnds) {
       << listed;
 }
 
+TEST_F(Feeders, ReadBackTheLinksHoldWhicheverIsFiledFirst) {
+  const AcDbObjectId up = device(pt(0, 0), "Panel", 12);
+  const AcDbObjectId id = feeder({pt(0, -2), pt(0, -38)}, up);
+  const AcDbObjectId down = device(pt(0, -40), "EquL", 4);  // filed after the feeder
+  {
+    Opened<oneLineConnection> f(id, AcDb::kForWrite);
+    ASSERT_TRUE(f->setDownstreamDevice(down, 2, false));
+  }
+  const auto file = dir / "links.dxf";
+  std::string error;
+  ASSERT_EQ(qs::dxf::writeFile(*db, file.string(), error), Acad::eOk) << error;
+  AcDbDatabase back(false);
+  ASSERT_EQ(qs::dxf::readFile(back, file.string(), error), Acad::eOk) << error;
+  const std::vector<AcDbObjectId> feeders = qs::elec::modelSpaceIds(&back, oneLineConnection::desc());
+  ASSERT_EQ(feeders.size(), 1u);
+  Opened<oneLineConnection> f(feeders.front());
+  EXPECT_EQ(f->upstreamTable(), "Panel");
+  EXPECT_EQ(f->upstreamIndex(), 12);
+  EXPECT_EQ(f->downstreamTable(), "EquL");
+  EXPECT_EQ(f->downstreamIndex(), 4);
+  EXPECT_EQ(f->downstreamConnection(), 2);
+  Opened<oneLineBlock> d(f->downstreamDevice());
+  EXPECT_EQ(d->feed2(), feeders.front());
+  EXPECT_EQ(d->rowIndex(), 4);
+}
+
 TEST_F(Feeders, WithoutTheModuleAFeederStaysAProxyWithItsPicture) {
   const AcDbObjectId id = feeder({pt(0, 0), pt(0, -20), pt(30, -20)});
   std::string record;
