@@ -1055,10 +1055,10 @@ Acad::ErrorStatus oneLineConnection::subMoveGripPointsAt(const AcDbIntArray& ind
         movedBreak[static_cast<size_t>(g.index)] = true;
         break;
       case Grip::StartOffset:
-        movedVertex.front() = true;
+        if (!movedVertex.empty()) movedVertex.front() = true;
         break;
       case Grip::EndOffset:
-        movedVertex.back() = true;
+        if (!movedVertex.empty()) movedVertex.back() = true;
         break;
       case Grip::Vertex:
         movedVertex[static_cast<size_t>(g.index)] = true;
