@@ -2,8 +2,9 @@
 // kinds) and the feeders that connect them.
 //
 // A device ties one drawing object to one row of the project database and
-// keeps which feeders end at it and which leave it. Feeders are kept as
-// object ids only; the feeder entity itself is still empty.
+// keeps which feeders end at it and which leave it, and owns its labels.
+// Feeders are kept as object ids only; the feeder entity itself is still
+// empty.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "db/db_entity.h"
 #include "db/entity_blockref.h"
+#include "oneline/oneline_label.h"
 
 namespace qs::elec {
 
@@ -85,8 +87,9 @@ class oneLineDevice : public AcDbEntity {
   const std::string& leaderStyleName() const;
   double leaderSize() const;
   void setLeaderSettings(AcDbObjectId layer, const std::string& name, double size);
-  // The labels are filled by the label editor; none exist yet.
   int labelCount() const;
+  qs::elec::LabelList& labels();
+  const qs::elec::LabelList& labels() const;
 
   // --- connection points ---------------------------------------------------------
   // Where the feeder of circuit 1 or 2 ends; the origin for a bare device.
@@ -140,6 +143,7 @@ class oneLineDevice : public AcDbEntity {
   AcDbObjectId leaderLayer_;
   std::string leaderStyleName_;
   double leaderSize_ = 0.0;
+  qs::elec::LabelList labels_;
 };
 
 // A device drawn as a block symbol that it owns.
