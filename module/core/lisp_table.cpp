@@ -12,6 +12,7 @@
 #include "dialogs/block_table_dialog.h"
 #include "dialogs/options_dialog.h"
 #include "dialogs/wire_sizing_dialog.h"
+#include "oneline/oneline_label_dialogs.h"
 #include "oneline/oneline_label_lisp.h"
 #include "oneline/oneline_lisp.h"
 #include "photometrics/contour_lisp.h"
@@ -61,8 +62,8 @@ const Entry kFirstTable[] = {
     {"qs_elec-getRoomRCR", Guard::D, getRoomRCR},  // 23
     {"qs_elec-getRoomInfo", Guard::D, getRoomInfo},  // 24
     {"qs_elec-updateRoomAttributes", Guard::D, updateRoomAttributes},  // 25
-    {"qs_elec-editOneLineLabels", Guard::D, notAvailableYet},  // 26
-    {"qs_elec-customizeOneLineLabels", Guard::X, notAvailableYet},  // 27
+    {"qs_elec-editOneLineLabels", Guard::D, editOneLineLabelsFunction},  // 26
+    {"qs_elec-customizeOneLineLabels", Guard::X, customizeOneLineLabels},  // 27
     {"qs_elec-incrementCircuits", Guard::D, notAvailableYet},  // 28
     {"qs_elec-insertRoomPoint", Guard::D, insertRoomPoint},  // 29
     {"qs_elec-removeRoomPoint", Guard::D, removeRoomPoint},  // 30
