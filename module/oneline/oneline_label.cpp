@@ -420,9 +420,10 @@ AcGePoint3d LabelList::belowLast(const AcGePoint3d& fallback) const {
   return last.text().location() - AcGeVector3d(0.0, (high.y - low.y) + gap, 0.0);
 }
 
-void LabelList::draw(AcGiWorldDraw* wd, AcDbObjectId textLayer) const {
-  for (const auto& l : labels_) {
-    if (l->disabled) continue;
+void LabelList::draw(AcGiWorldDraw* wd, AcDbObjectId textLayer, int skip) const {
+  for (size_t i = 0; i < labels_.size(); ++i) {
+    const auto& l = labels_[i];
+    if (l->disabled || static_cast<int>(i) == skip) continue;
     if (l->hasLeader) {
       if (l->leader().layerId().isValid()) wd->subEntityTraits().setLayer(l->leader().layerId());
       wd->geometry().draw(&l->leader());
@@ -481,9 +482,10 @@ void LabelList::addExtents(AcDbExtents& extents) const {
   for (const auto& l : labels_) l->addExtents(extents);
 }
 
-Acad::ErrorStatus LabelList::explode(AcDbVoidPtrArray& entitySet, AcDbObjectId textLayer) const {
-  for (const auto& l : labels_) {
-    if (l->disabled) continue;
+Acad::ErrorStatus LabelList::explode(AcDbVoidPtrArray& entitySet, AcDbObjectId textLayer, int skip) const {
+  for (size_t i = 0; i < labels_.size(); ++i) {
+    const auto& l = labels_[i];
+    if (l->disabled || static_cast<int>(i) == skip) continue;
     const AcDbMText& t = l->text();
     auto* text = new AcDbMText;
     text->setPropertiesFrom(&t);
@@ -575,11 +577,13 @@ std::vector<LabelField> parseLabelLines(const std::string& text) {
 
 LabelList* labelsOf(AcDbEntity* entity) {
   if (auto* device = oneLineDevice::cast(entity)) return &device->labels();
+  if (auto* feeder = oneLineConnection::cast(entity)) return &feeder->labels();
   return nullptr;
 }
 
 const LabelList* labelsOf(const AcDbEntity* entity) {
   if (const auto* device = oneLineDevice::cast(entity)) return &device->labels();
+  if (const auto* feeder = oneLineConnection::cast(entity)) return &feeder->labels();
   return nullptr;
 }
 
@@ -592,6 +596,13 @@ LabelTextSettings labelSettingsOf(const AcDbEntity* entity) {
     s.leaderLayer = device->leaderLayer();
     s.leaderName = device->leaderStyleName();
     s.leaderSize = device->leaderSize();
+  } else if (const auto* feeder = oneLineConnection::cast(entity)) {
+    s.style = feeder->textStyle();
+    s.layer = feeder->textLayer();
+    s.height = feeder->textHeight();
+    s.leaderLayer = feeder->leaderLayer();
+    s.leaderName = feeder->leaderStyleName();
+    s.leaderSize = feeder->leaderSize();
   }
   return s;
 }
@@ -607,6 +618,9 @@ int labelKindOf(const AcDbEntity* entity) {
   return device->deviceType() >= 0 ? device->deviceType() : 0;
 }
 
-std::vector<AcGePoint3d> labelSnapPath(const AcDbEntity*) { return {}; }
+std::vector<AcGePoint3d> labelSnapPath(const AcDbEntity* entity) {
+  if (const auto* feeder = oneLineConnection::cast(entity)) return feeder->vertices();
+  return {};
+}
 
 }  // namespace qs::elec

@@ -177,7 +177,8 @@ class LabelList {
   AcGePoint3d belowLast(const AcGePoint3d& fallback) const;
 
   // --- what the owner forwards ----------------------------------------------------------
-  void draw(AcGiWorldDraw* wd, AcDbObjectId textLayer) const;
+  // skip: a label the owner draws itself (a feeder's label in its line).
+  void draw(AcGiWorldDraw* wd, AcDbObjectId textLayer, int skip = -1) const;
   int gripCount() const;
   void getGripPoints(AcGePoint3dArray& points) const;
   // Moves the labels owning the grip indexes (0 .. gripCount()-1).
@@ -185,7 +186,7 @@ class LabelList {
   void transformBy(const AcGeMatrix3d& xform);
   void addExtents(AcDbExtents& extents) const;
   // Per shown label: a new multiline text (and the leader's pieces).
-  Acad::ErrorStatus explode(AcDbVoidPtrArray& entitySet, AcDbObjectId textLayer) const;
+  Acad::ErrorStatus explode(AcDbVoidPtrArray& entitySet, AcDbObjectId textLayer, int skip = -1) const;
 
   Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const;
   Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer);

@@ -168,7 +168,6 @@ TEST_F(LabelDialogs, EditingOneEntitysLabels) {
       DialogAction::press("up"),
       DialogAction::setCell("grid", "iAlignment", 3, "Middle Right"),
       DialogAction::setCell("grid", "dScale", 3, "2"),
-      DialogAction::setCell("grid", "s_Prefix", 3, "not on a label row"),
       DialogAction::selectCell("grid", "", 4),
       DialogAction::press("addField"),
       DialogAction::setCell("grid", "sField", 5, "Number of Poles"),

@@ -332,6 +332,108 @@ TEST_F(Labels, IdTranslationCarriesTheTextsReferences) {
   EXPECT_TRUE(near(back.labels().at(0)->text().location(), pt(10, 10)));
 }
 
+// --- feeders ------------------------------------------------------------------------------------
+
+class FeederLabels : public Labels {
+ protected:
+  // A vertical feeder from (0,0) down to (0,-40) with the text size 2.
+  AcDbObjectId feeder(bool inLine) {
+    auto* f = new oneLineConnection;
+    f->setVertices({pt(0, 0), pt(0, -40)});
+    f->setTextHeight(2.0);
+    f->setTextInLine(inLine);
+    LabelList& labels = f->labels();
+    labels.addLabel({{"HR_WIRES", "", "", false}}, pt(1, -20), 0.0, false, 4, false, AcDbObjectId(), 0.0,
+                    labelSettingsOf(f));
+    labels.addLabel({{"circuitNumber", "CKT ", "", false}}, pt(1, -30), 0.0, true, 1, false, AcDbObjectId(), 0.0,
+                    labelSettingsOf(f));
+    FieldValues values;
+    values["HR_WIRES"] = text("4#4/0, 1#4G");
+    values["circuitNumber"] = text("12");
+    labels.updateValues(values, 0.0);
+    return append(f);
+  }
+};
+
+TEST_F(FeederLabels, TextInLineInterruptsTheLineAndReadsUpright) {
+  const AcDbObjectId plain = feeder(false);
+  const AcDbObjectId inLine = feeder(true);
+  Opened<oneLineConnection> a(plain);
+  Opened<oneLineConnection> b(inLine);
+  const Recorder ra = drawn(*a.p);
+  const Recorder rb = drawn(*b.p);
+  ASSERT_EQ(ra.polylines.size(), 1u);
+  // The line is cut around the first label, which is drawn in it instead.
+  ASSERT_EQ(rb.polylines.size(), 2u);
+  EXPECT_EQ(ra.entities.size(), 2u);
+  ASSERT_EQ(rb.entities.size(), 2u);
+  AcDbMText shown;
+  int segment = -1;
+  double from = 0.0, to = 0.0;
+  ASSERT_TRUE(b->inLineText(shown, segment, from, to));
+  EXPECT_EQ(segment, 0);
+  EXPECT_EQ(shown.contents(), "4#4/0, 1#4G");
+  EXPECT_TRUE(near(shown.location(), pt(0, -20)));
+  // Running down the page, it is turned to read upward.
+  EXPECT_NEAR(shown.rotation(), 1.570796325, 1e-6);
+  const double gap = rb.polylines[0].points.back().distanceTo(rb.polylines[1].points.front());
+  EXPECT_NEAR(gap, to - from, 1e-9);
+  EXPECT_GT(gap, shown.actualWidth());
+  // Exploded the same way: two lines and two texts.
+  AcDbVoidPtrArray pieces;
+  ASSERT_EQ(b->explode(pieces), Acad::eOk);
+  int lines = 0, texts = 0;
+  for (int i = 0; i < pieces.length(); ++i) {
+    auto* e = static_cast<AcDbEntity*>(pieces[i]);
+    lines += AcDbLine::cast(e) != nullptr;
+    texts += AcDbMText::cast(e) != nullptr;
+    delete e;
+  }
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(texts, 2);
+}
+
+TEST_F(FeederLabels, SettingsEndsWidthAndRecords) {
+  const AcDbObjectId id = feeder(false);
+  {
+    Opened<oneLineConnection> f(id, AcDb::kForWrite);
+    const double before = f->labels().at(0)->text().actualWidth();
+    f->doubleLabelWidth();
+    EXPECT_NEAR(f->labels().at(0)->text().width(), 2.0 * before, 1e-9);
+    EXPECT_EQ(f->labels().at(1)->text().width(), 0.0) << "only the wire description widens";
+    f->setTextHeight(3.0);
+    EXPECT_DOUBLE_EQ(f->labels().at(1)->text().textHeight(), 3.0);
+    // A straight feeder takes its free labels along with a moved end.
+    f->setStartPoint(pt(5, 0));
+    EXPECT_TRUE(near(f->labels().at(0)->text().location(), pt(6, -20)));
+    EXPECT_TRUE(near(f->labels().at(1)->text().location(), pt(1, -30))) << "locked to the feeder";
+    // Label grips come first.
+    AcGePoint3dArray grips;
+    AcDbIntArray modes, ids;
+    f->getGripPoints(grips, modes, ids);
+    EXPECT_TRUE(near(grips[0], pt(6, -20)));
+    AcDbIntArray first;
+    first.append(0);
+    f->moveGripPointsAt(first, AcGeVector3d(0, 1, 0));
+    EXPECT_TRUE(near(f->labels().at(0)->text().location(), pt(6, -19)));
+    EXPECT_TRUE(near(f->vertices().front(), pt(5, 0)));
+  }
+  std::string bytes;
+  {
+    Opened<oneLineConnection> f(id);
+    RecordFiler out(db, AcDb::kFileFiler);
+    ASSERT_EQ(f->dwgOutFields(&out), Acad::eOk);
+    bytes = out.bytes();
+  }
+  oneLineConnection back;
+  RecordFiler in(db, bytes);
+  ASSERT_EQ(back.dwgInFields(&in), Acad::eOk) << in.errorText();
+  EXPECT_TRUE(in.atEnd());
+  ASSERT_EQ(back.labelCount(), 2);
+  EXPECT_EQ(back.labels().at(1)->text().contents(), "CKT 12");
+  EXPECT_TRUE(back.labels().at(1)->rotationLocked);
+}
+
 // --- LISP -------------------------------------------------------------------------------------
 
 class LabelLisp : public Labels {
@@ -533,6 +635,24 @@ TEST_F(LabelLisp, InteractivePlacementPromptsAndKeywords) {
   run("(defun oneLineDiagram-selectLabel (prompt e) (exit))");
   EXPECT_EQ(add("\"Group\""), "\"CANCEL\"");
   EXPECT_EQ(opened()->labelCount(), 1);
+}
+
+TEST_F(LabelLisp, OnAFeederThePromptsOfferSnapping) {
+  auto* f = new oneLineConnection;
+  f->setVertices({pt(0, 0), pt(40, 0)});
+  f->setTextHeight(2.0);
+  append(f);
+  run("(setq w (entlast))");
+  run("(input-push '(\"S\" \"20,10\"))");
+  takeOutput();
+  EXPECT_EQ(call(oneLineAddLabel, "w '(\"HR_WIRES\") nil 0.0 nil 1 nil \"\" 0.0 T"), "0");
+  EXPECT_NE(output.find("[Next label/toggle Snap to feeder (currently on)/<Group with other label>]: "),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("(currently off)"), std::string::npos);
+  run("(input-push '(\"20,-3\"))");
+  EXPECT_EQ(call(oneLineMoveLabel, "w 0 0.0"), "T");
+  EXPECT_NE(output.find("\nSelect point for label [toggle Snap to feeder (currently on)]:"), std::string::npos);
 }
 
 TEST_F(LabelLisp, MovingAndRotatingByTheUser) {
