@@ -60,3 +60,14 @@
 (picture "qs_elec:CableTrayGroup" "cable-tray-groups.png" '())
 (qs_elec-customizeCableTrayGroup)
 (princ "\nDialog pictures written to docs/dialogs.")
+
+; The one-line label defaults with a panel row, and the labels of a block device.
+(picture "qs_elec:SetOneLineLabels" "one-line-labels.png"
+         '(("choose" "kind" "Panel") ("press" "add") ("cell" "grid" "s_Prefix" 0 "PANEL ")))
+(qs_elec-customizeOneLineLabels "")
+(setq dev (qs_elec-oneLineDiagram-insertBlock "Panel" 1 '(0.0 0.0) "QS-OL-TRANSFORMER" 1.0))
+(qs_elec-oneLineDiagram-addLabel dev '(("sDescription" "XFMR ") "dXFMRKva") '(10.0 0.0) 0.0 nil 1 nil "" 0.0 nil)
+(qs_elec-oneLineDiagram-addLabel dev '(("FAULT_PN_KA" "" " AIC")) '(10.0 -10.0) 0.0 nil 1 nil "" 0.0 nil)
+(picture "qs_elec:editOneLineLabels" "edit-one-line-labels.png" '(("select" "grid" "sField" 1)))
+(qs_elec-editOneLineLabels dev)
+(princ "\nLabel dialog pictures written to docs/dialogs.")

@@ -128,7 +128,7 @@ std::vector<AcGePoint3d> defaultRoute(const AcGePoint3d& p0, double a0, bool has
 }  // namespace qs::elec
 
 // What each grip stands for.
-enum class oneLineConnection::Grip { ItemPoint, StartOffset, EndOffset, BreakPoint, Vertex, Midpoint };
+enum class oneLineConnection::Grip { Label, ItemPoint, StartOffset, EndOffset, BreakPoint, Vertex, Midpoint };
 
 // --- construction --------------------------------------------------------------------------------
 
@@ -179,6 +179,15 @@ void oneLineConnection::setVertices(const std::vector<AcGePoint3d>& points) {
   reseatAll();
 }
 
+// A straight feeder's labels go along when one of its ends moves, except
+// those whose direction the feeder fixed.
+void oneLineConnection::moveLabelsWithEnd(const AcGeVector3d& offset) {
+  if (vertices_.size() != 2) return;
+  for (int i = 0; i < labels_.count(); ++i) {
+    if (!labels_.at(i)->rotationLocked) labels_.at(i)->moveBy(offset);
+  }
+}
+
 void oneLineConnection::setStartPoint(const AcGePoint3d& p) {
   assertWriteEnabled();
   if (vertices_.empty()) {
@@ -186,6 +195,7 @@ void oneLineConnection::setStartPoint(const AcGePoint3d& p) {
     return;
   }
   const AcGePoint3d old = vertices_.front();
+  moveLabelsWithEnd(p - old);
   if (vertices_.size() >= 2) {
     AcGePoint3d& next = vertices_[1];
     if (std::fabs(next.x - old.x) <= kTolerance) {
@@ -205,6 +215,7 @@ void oneLineConnection::setEndPoint(const AcGePoint3d& p) {
     return;
   }
   const AcGePoint3d old = vertices_.back();
+  moveLabelsWithEnd(p - old);
   if (vertices_.size() >= 2) {
     AcGePoint3d& prev = vertices_[vertices_.size() - 2];
     if (std::fabs(prev.x - old.x) <= kTolerance) {
@@ -804,16 +815,23 @@ double oneLineConnection::textHeight() const {
 void oneLineConnection::setTextStyle(AcDbObjectId id) {
   assertWriteEnabled();
   textStyle_ = id;
+  qs::elec::LabelTextSettings s;
+  s.style = id;
+  labels_.applySettings(s);
 }
 
 void oneLineConnection::setTextLayer(AcDbObjectId id) {
   assertWriteEnabled();
   textLayer_ = id;
+  qs::elec::LabelTextSettings s;
+  s.layer = id;
+  labels_.applySettings(s);
 }
 
 void oneLineConnection::setTextHeight(double height) {
   assertWriteEnabled();
   textHeight_ = height;
+  labels_.applyTextSize(height);
 }
 
 AcDbObjectId oneLineConnection::leaderLayer() const {
@@ -836,6 +854,11 @@ void oneLineConnection::setLeaderSettings(AcDbObjectId layer, const std::string&
   leaderLayer_ = layer;
   leaderStyleName_ = name;
   leaderSize_ = size;
+  qs::elec::LabelTextSettings s;
+  s.leaderLayer = layer;
+  s.leaderName = name;
+  s.leaderSize = size;
+  labels_.applySettings(s);
 }
 
 bool oneLineConnection::textInLine() const {
@@ -848,11 +871,62 @@ void oneLineConnection::setTextInLine(bool on) {
   textInLine_ = on;
 }
 
-// Widens the label texts that show the wire description; a feeder of this
-// build carries no labels, so there is nothing to widen yet.
-void oneLineConnection::doubleLabelWidth() { assertWriteEnabled(); }
+// Widens the label texts that show the wire description, which run long.
+void oneLineConnection::doubleLabelWidth() {
+  assertWriteEnabled();
+  for (int i = 0; i < labels_.count(); ++i) {
+    qs::elec::OneLineLabel& l = *labels_.at(i);
+    const bool wires = std::any_of(l.fields.begin(), l.fields.end(),
+                                   [](const qs::elec::LabelField& f) { return f.key == "HR_WIRES"; });
+    if (!wires) continue;
+    const double w = l.text().width();
+    const bool bounded = w > 0.0 && w < 10000.0;
+    l.text().setWidth(2.0 * (bounded ? w : l.text().actualWidth()));
+  }
+}
 
-int oneLineConnection::labelCount() const { return 0; }
+int oneLineConnection::labelCount() const {
+  assertReadEnabled();
+  return labels_.count();
+}
+
+qs::elec::LabelList& oneLineConnection::labels() {
+  assertWriteEnabled();
+  return labels_;
+}
+
+const qs::elec::LabelList& oneLineConnection::labels() const {
+  assertReadEnabled();
+  return labels_;
+}
+
+bool oneLineConnection::inLineText(AcDbMText& text, int& segment, double& from, double& to) const {
+  if (!textInLine_ || vertices_.size() < 2) return false;
+  const qs::elec::OneLineLabel* first = labels_.at(0);
+  if (first == nullptr || first->disabled) return false;
+  AcGePoint3d on;
+  if (!nearestPoint(first->text().location(), on, segment)) return false;
+  const AcGePoint3d a = vertices_[static_cast<size_t>(segment)];
+  const AcGePoint3d b = vertices_[static_cast<size_t>(segment) + 1];
+  const AcGeVector3d dir = unitOf(b - a);
+  double angle = std::atan2(dir.y, dir.x);
+  if (angle < 0.0) angle += 2.0 * 3.14159265;
+  // Never upside down.
+  if (angle > 1.570796325 + 1e-9 && angle <= 3.0 * 1.570796325 + 1e-9) angle += 3.14159265;
+  text.setContents(first->text().contentsConst());
+  text.setTextStyle(first->text().textStyle());
+  text.setTextHeight(first->text().textHeight());
+  text.setLayer(first->text().layerId());
+  text.setAttachment(AcDbMText::kMiddleCenter);
+  text.setNormal(AcGeVector3d::kZAxis);
+  text.setRotation(angle);
+  text.setLocation(on);
+  const double half = text.actualWidth() / 2.0 + 0.25 * text.textHeight();
+  const double t = (on - a).dotProduct(dir);
+  from = t - half;
+  to = t + half;
+  return true;
+}
 
 double oneLineConnection::blockScale() const {
   assertReadEnabled();
@@ -884,12 +958,18 @@ void oneLineConnection::highlightSegment(int segment) const {
 std::vector<std::pair<AcGePoint3d, AcGePoint3d>> oneLineConnection::drawnPieces() const {
   std::vector<std::pair<AcGePoint3d, AcGePoint3d>> pieces;
   if (vertices_.size() < 2) return pieces;
+  AcDbMText inLineLabel;
+  int inLineSegment = -1;
+  double inLineFrom = 0.0, inLineTo = 0.0;
+  const bool inLine = inLineText(inLineLabel, inLineSegment, inLineFrom, inLineTo);
   for (int s = 0; s + 1 < static_cast<int>(vertices_.size()); ++s) {
     AcGePoint3d a, b;
     segmentEnds(s, a, b);
     const AcGeVector3d dir = unitOf(b - a);
     const double length = (b - a).dotProduct(dir);
     std::vector<std::pair<double, double>> cuts;
+    if (inLine && inLineSegment == s) cuts.emplace_back(inLineFrom - (a - vertices_[static_cast<size_t>(s)]).dotProduct(dir),
+                                                          inLineTo - (a - vertices_[static_cast<size_t>(s)]).dotProduct(dir));
     for (const auto* l : {&feederItems_, &wireBreaks_, &autoBreaks_}) {
       for (const Item& item : *l) {
         if (!item.block || item.segment != s) continue;
@@ -932,6 +1012,17 @@ bool oneLineConnection::subWorldDraw(AcGiWorldDraw* wd) const {
       if (item.block) drawSymbol(*item.block, item.layer);
     }
   }
+  // The labels last; the first one along the line when it is written in it.
+  const AcDbObjectId textLayer = textLayer_.isValid() && !textLayer_.isErased() ? textLayer_ : AcDbObjectId();
+  AcDbMText inLine;
+  int segment = 0;
+  double from = 0.0, to = 0.0;
+  const bool written = inLineText(inLine, segment, from, to);
+  labels_.draw(wd, textLayer, written ? 0 : -1);
+  if (written) {
+    if (textLayer.isValid()) traits.setLayer(textLayer);
+    g.draw(&inLine);
+  }
   traits.setLayer(layerId());
   return true;
 }
@@ -949,7 +1040,18 @@ Acad::ErrorStatus oneLineConnection::subExplode(AcDbVoidPtrArray& entitySet) con
       if (item.block) entitySet.append(pieceOf(*item.block, *this, item.layer));
     }
   }
-  return Acad::eOk;
+  const AcDbObjectId textLayer = textLayer_.isValid() && !textLayer_.isErased() ? textLayer_ : AcDbObjectId();
+  auto* inLine = new AcDbMText;
+  int segment = 0;
+  double from = 0.0, to = 0.0;
+  const bool written = inLineText(*inLine, segment, from, to);
+  if (written) {
+    if (textLayer.isValid()) inLine->setLayer(textLayer);
+    entitySet.append(inLine);
+  } else {
+    delete inLine;
+  }
+  return labels_.explode(entitySet, textLayer, written ? 0 : -1);
 }
 
 void oneLineConnection::subList() const {
@@ -985,6 +1087,7 @@ Acad::ErrorStatus oneLineConnection::subTransformBy(const AcGeMatrix3d& xform) {
       item.distance = (item.block->position() - vertices_[s]).dotProduct(unitOf(vertices_[s + 1] - vertices_[s]));
     }
   }
+  labels_.transformBy(xform);
   return Acad::eOk;
 }
 
@@ -1001,6 +1104,9 @@ std::vector<oneLineConnection::GripRef> oneLineConnection::gripList(AcGePoint3dA
     grips.push_back({kind, index, sub});
     if (points != nullptr) points->append(p);
   };
+  AcGePoint3dArray labelGrips;
+  labels_.getGripPoints(labelGrips);
+  for (int i = 0; i < labelGrips.length(); ++i) add(Grip::Label, i, 0, labelGrips[i]);
   for (size_t i = 0; i < feederItems_.size(); ++i) {
     const Item& item = feederItems_[i];
     if (!item.block) continue;
@@ -1044,10 +1150,14 @@ Acad::ErrorStatus oneLineConnection::subMoveGripPointsAt(const AcDbIntArray& ind
   const std::vector<GripRef> grips = gripList(nullptr);
   std::vector<bool> movedVertex(vertices_.size(), false);
   std::vector<bool> movedItem(feederItems_.size(), false), movedBreak(wireBreaks_.size(), false);
+  AcDbIntArray labelGrips;
   for (int i : indices) {
     if (i < 0 || i >= static_cast<int>(grips.size())) continue;
     const GripRef& g = grips[static_cast<size_t>(i)];
     switch (g.kind) {
+      case Grip::Label:
+        labelGrips.append(g.index);
+        break;
       case Grip::ItemPoint:
         movedItem[static_cast<size_t>(g.index)] = true;
         break;
@@ -1086,6 +1196,7 @@ Acad::ErrorStatus oneLineConnection::subMoveGripPointsAt(const AcDbIntArray& ind
     if (movedBreak[i]) slide(wireBreaks_[i]);
   }
   reseatAll();
+  labels_.moveGripPointsAt(labelGrips, offset);
   return Acad::eOk;
 }
 
@@ -1143,6 +1254,7 @@ Acad::ErrorStatus oneLineConnection::subGetGeomExtents(AcDbExtents& extents) con
   for (const auto* l : {&feederItems_, &wireBreaks_, &autoBreaks_}) {
     for (const Item& item : *l) addRef(item.block.get());
   }
+  labels_.addExtents(all);
   extents = all;
   return all.isEmpty() ? Acad::eInvalidExtents : Acad::eOk;
 }
@@ -1298,17 +1410,23 @@ std::int32_t cloneIndex(const AcDbDwgFiler* filer, std::int32_t index) {
 
 }  // namespace
 
-Acad::ErrorStatus oneLineConnection::writeLabels(AcDbDwgFiler* filer) const {
-  filer->writeInt32(0);
-  return filer->filerStatus();
-}
+Acad::ErrorStatus oneLineConnection::writeLabels(AcDbDwgFiler* filer) const { return labels_.dwgOutFields(filer); }
 
-Acad::ErrorStatus oneLineConnection::readLabels(AcDbDwgFiler* filer, Adesk::Int32) {
+Acad::ErrorStatus oneLineConnection::readLabels(AcDbDwgFiler* filer, Adesk::Int32 version) {
+  if (version >= 5) {
+    qs::elec::LabelList read;
+    const Acad::ErrorStatus es = read.dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    labels_ = std::move(read);
+    return Acad::eOk;
+  }
+  // The first feeders kept their labels in a layout of their own, which
+  // this build cannot read: such a feeder stays a proxy with its record
+  // unchanged; one without labels reads as usual.
   Adesk::Int32 count = 0;
   const Acad::ErrorStatus es = filer->readInt32(&count);
   if (es != Acad::eOk) return es;
-  // Labels are read by the label editor, which this build does not have:
-  // such a feeder stays a proxy and keeps its record unchanged.
+  labels_.removeAllLabels();
   return count != 0 ? Acad::eMakeMeProxy : Acad::eOk;
 }
 

@@ -137,6 +137,12 @@ class oneLineConnection : public AcDbEntity {
   void setTextInLine(bool on);
   void doubleLabelWidth();
   int labelCount() const;
+  qs::elec::LabelList& labels();
+  const qs::elec::LabelList& labels() const;
+  // With text in line: the first label as it is drawn along its segment,
+  // and the stretch of that segment (distances from its start) the line
+  // leaves open for it. False when no label is drawn in line.
+  bool inLineText(AcDbMText& text, int& segment, double& from, double& to) const;
 
   double blockScale() const;
   void setBlockScale(double scale);
@@ -188,10 +194,11 @@ class oneLineConnection : public AcDbEntity {
   std::vector<Item>& list(ItemList which);
   std::unique_ptr<AcDbBlockReference> newSymbol(AcDbObjectId block, double scale) const;
   double drawingScale() const;
+  void moveLabelsWithEnd(const AcGeVector3d& offset);
   AcDbObjectId layerOrOwn(AcDbObjectId id) const;
 
-  // The label list's place in the record: the labels of this build are
-  // kept by the label editor; a feeder carrying any stays a proxy.
+  // The label list's place in the record; feeders older than the label
+  // format carrying labels stay proxies.
   Acad::ErrorStatus writeLabels(AcDbDwgFiler* filer) const;
   Acad::ErrorStatus readLabels(AcDbDwgFiler* filer, Adesk::Int32 version);
 
@@ -222,4 +229,5 @@ class oneLineConnection : public AcDbEntity {
   std::int32_t downstreamIndex_ = 0;
   std::int32_t downstreamConnection_ = 0;
   mutable int highlightedSegment_ = -1;
+  qs::elec::LabelList labels_;
 };

@@ -491,8 +491,10 @@ TEST_F(Feeders, RecordsOfEveryVersionRead) {
   RecordFiler in13(db, feederRecord(db, 13));
   EXPECT_EQ(newer.dwgInFields(&in13), Acad::eMakeMeProxy);
   EXPECT_EQ(static_cast<int>(Acad::eMakeMeProxy), 301);
+  // Labels in the layout older than version 5 are not read: the feeder
+  // stays a proxy.
   oneLineConnection labelled;
-  RecordFiler withLabels(db, feederRecord(db, 12, 2));
+  RecordFiler withLabels(db, feederRecord(db, 4, 2));
   EXPECT_EQ(labelled.dwgInFields(&withLabels), Acad::eMakeMeProxy);
 }
 
