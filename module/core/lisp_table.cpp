@@ -13,6 +13,7 @@
 #include "dialogs/options_dialog.h"
 #include "dialogs/wire_sizing_dialog.h"
 #include "oneline/oneline_lisp.h"
+#include "oneline/oneline_panel_lisp.h"
 #include "photometrics/contour_lisp.h"
 #include "photometrics/pbp_lisp.h"
 #include "photometrics/reflection_lisp.h"
@@ -106,8 +107,8 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-insertBlock", Guard::D, oneLineInsertBlock},  // 65
     {"qs_elec-oneLineDiagram-insertPanel", Guard::D, oneLineInsertPanel},  // 66
     {"qs_elec-oneLineDiagram-drawBus", Guard::D, oneLineDrawBus},  // 67
-    {"qs_elec-oneLineDiagram-drawVerticalMainBreaker", Guard::D, notAvailableYet},  // 68
-    {"qs_elec-oneLineDiagram-setBusBlocks", Guard::D, notAvailableYet},  // 69
+    {"qs_elec-oneLineDiagram-drawVerticalMainBreaker", Guard::D, oneLineDrawVerticalMainBreaker},  // 68
+    {"qs_elec-oneLineDiagram-setBusBlocks", Guard::D, oneLineSetBusBlocks},  // 69
     {"qs_elec-oneLineDiagram-setReference", Guard::D, oneLineSetReference},  // 70
     {"qs_elec-oneLineDiagram-setLabelIxes", Guard::D, notAvailableYet},  // 71
     {"qs_elec-oneLineDiagram-getLabelList", Guard::D, notAvailableYet},  // 72
@@ -116,8 +117,8 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-setLabelPoint", Guard::D, notAvailableYet},  // 75
     {"qs_elec-oneLineDiagram-connect", Guard::D, notAvailableYet},  // 76
     {"qs_elec-oneLineDiagram-setIxCircuit", Guard::D, notAvailableYet},  // 77
-    {"qs_elec-oneLineDiagram-setDeviceTextLayers", Guard::D, notAvailableYet},  // 78
-    {"qs_elec-oneLineDiagram-setPanelLayers", Guard::D, notAvailableYet},  // 79
+    {"qs_elec-oneLineDiagram-setDeviceTextLayers", Guard::D, oneLineSetDeviceTextLayers},  // 78
+    {"qs_elec-oneLineDiagram-setPanelLayers", Guard::D, oneLineSetPanelLayers},  // 79
     {"qs_elec-oneLineDiagram-setWireLayers", Guard::D, notAvailableYet},  // 80
     {"qs_elec-oneLineDiagram-updateTextFieldValues", Guard::D, notAvailableYet},  // 81
     {"qs_elec-oneLineDiagram-updateTextScale", Guard::D, notAvailableYet},  // 82
@@ -138,17 +139,17 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-disableLabel", Guard::D, notAvailableYet},  // 97
     {"qs_elec-oneLineDiagram-restoreAllLabels", Guard::D, notAvailableYet},  // 98
     {"qs_elec-oneLineDiagram-highlightDevice", Guard::D, oneLineHighlightDevice},  // 99
-    {"qs_elec-oneLineDiagram-getTopLugsInsertionPoint", Guard::D, notAvailableYet},  // 100
+    {"qs_elec-oneLineDiagram-getTopLugsInsertionPoint", Guard::D, oneLineGetTopLugsInsertionPoint},  // 100
     {"qs_elec-oneLineDiagram-getPanelPoints", Guard::D, oneLineGetPanelPoints},  // 101
     {"qs_elec-oneLineDiagram-getBusPoints", Guard::D, oneLineGetBusPoints},  // 102
-    {"qs_elec-oneLineDiagram-getVerticalBusLine", Guard::D, notAvailableYet},  // 103
-    {"qs_elec-oneLineDiagram-getHorizontalBusLine", Guard::D, notAvailableYet},  // 104
+    {"qs_elec-oneLineDiagram-getVerticalBusLine", Guard::D, oneLineGetVerticalBusLine},  // 103
+    {"qs_elec-oneLineDiagram-getHorizontalBusLine", Guard::D, oneLineGetHorizontalBusLine},  // 104
     {"qs_elec-oneLineDiagram-getDefaultInPoint", Guard::D, oneLineGetDefaultInPoint},  // 105
     {"qs_elec-oneLineDiagram-getDefaultOutPoint", Guard::D, oneLineGetDefaultOutPoint},  // 106
     {"qs_elec-oneLineDiagram-getDefaultInDirection", Guard::D, oneLineGetDefaultInDirection},  // 107
     {"qs_elec-oneLineDiagram-getDefaultOutDirection", Guard::D, oneLineGetDefaultOutDirection},  // 108
-    {"qs_elec-oneLineDiagram-setBusPoints", Guard::D, notAvailableYet},  // 109
-    {"qs_elec-oneLineDiagram-createBus", Guard::D, notAvailableYet},  // 110
+    {"qs_elec-oneLineDiagram-setBusPoints", Guard::D, oneLineSetBusPoints},  // 109
+    {"qs_elec-oneLineDiagram-createBus", Guard::D, oneLineCreateBus},  // 110
     {"qs_elec-oneLineDiagram-setUpConn", Guard::D, notAvailableYet},  // 111
     {"qs_elec-oneLineDiagram-setDownConn", Guard::D, notAvailableYet},  // 112
     {"qs_elec-oneLineDiagram-includeBus", Guard::D, oneLineIncludeBus},  // 113
@@ -180,13 +181,13 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-panel-insertMeter", Guard::D, oneLinePanelInsertMeter},  // 139
     {"qs_elec-oneLineDiagram-panel-removeMeter", Guard::D, oneLinePanelRemoveMeter},  // 140
     {"qs_elec-oneLineDiagram-panel-getMeterBlock", Guard::D, oneLinePanelGetMeterBlock},  // 141
-    {"qs_elec-oneLineDiagram-panel-getMeterInfo", Guard::D, notAvailableYet},  // 142
-    {"qs_elec-oneLineDiagram-panel-setMeterLayer", Guard::D, notAvailableYet},  // 143
-    {"qs_elec-oneLineDiagram-panel-setPoints", Guard::D, notAvailableYet},  // 144
-    {"qs_elec-oneLineDiagram-panel-setBusEnd", Guard::D, notAvailableYet},  // 145
-    {"qs_elec-oneLineDiagram-panel-setBusStart", Guard::D, notAvailableYet},  // 146
-    {"qs_elec-oneLineDiagram-panel-setVerticalBusTop", Guard::D, notAvailableYet},  // 147
-    {"qs_elec-oneLineDiagram-panel-setMainBreakerPoint", Guard::D, notAvailableYet},  // 148
+    {"qs_elec-oneLineDiagram-panel-getMeterInfo", Guard::D, oneLinePanelGetMeterInfo},  // 142
+    {"qs_elec-oneLineDiagram-panel-setMeterLayer", Guard::D, oneLinePanelSetMeterLayer},  // 143
+    {"qs_elec-oneLineDiagram-panel-setPoints", Guard::D, oneLinePanelSetPoints},  // 144
+    {"qs_elec-oneLineDiagram-panel-setBusEnd", Guard::D, oneLinePanelSetBusEnd},  // 145
+    {"qs_elec-oneLineDiagram-panel-setBusStart", Guard::D, oneLinePanelSetBusStart},  // 146
+    {"qs_elec-oneLineDiagram-panel-setVerticalBusTop", Guard::D, oneLinePanelSetVerticalBusTop},  // 147
+    {"qs_elec-oneLineDiagram-panel-setMainBreakerPoint", Guard::D, oneLinePanelSetMainBreakerPoint},  // 148
     {"qs_elec-oneLineDiagram-feeder-flipBlock", Guard::D, notAvailableYet},  // 149
     {"qs_elec-oneLineDiagram-feeder-setBlockLocation", Guard::D, notAvailableYet},  // 150
     {"qs_elec-oneLineDiagram-feeder-setStartBlock", Guard::D, notAvailableYet},  // 151
@@ -195,12 +196,12 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-feeder-insertAutoBreaks", Guard::D, notAvailableYet},  // 154
     {"qs_elec-oneLineDiagram-moveLabel", Guard::D, notAvailableYet},  // 155
     {"qs_elec-oneLineDiagram-rotateLabel", Guard::D, notAvailableYet},  // 156
-    {"AddPanelBump", Guard::D, notAvailableYet},  // 157
-    {"DoPanelBumpJig", Guard::D, notAvailableYet},  // 158
-    {"RemovePanelBump", Guard::D, notAvailableYet},  // 159
+    {"AddPanelBump", Guard::D, addPanelBump},  // 157
+    {"DoPanelBumpJig", Guard::D, doPanelBumpJig},  // 158
+    {"RemovePanelBump", Guard::D, removePanelBump},  // 159
     {"qs_elec-oneLineDiagram-getPanelBumpPoints", Guard::D, oneLineGetPanelBumpPoints},  // 160
     {"qs_elec-oneLineDiagram-setPanelBumpPoints", Guard::D, oneLineSetPanelBumpPoints},  // 161
-    {"DoVerticalBusJig", Guard::D, notAvailableYet},  // 162
+    {"DoVerticalBusJig", Guard::D, doVerticalBusJig},  // 162
     {"qs_elec-oneLineDiagram-explode", Guard::N, notAvailableYet},  // 163
 };
 
