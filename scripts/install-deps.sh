@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   libcairo2-dev
+  libgraphviz-dev
   python3 python3-ezdxf
   clang libclang-rt-dev
 )

@@ -14,6 +14,7 @@
 #include "dialogs/wire_sizing_dialog.h"
 #include "oneline/oneline_lisp.h"
 #include "oneline/oneline_panel_lisp.h"
+#include "oneline/riser_layout.h"
 #include "photometrics/contour_lisp.h"
 #include "photometrics/pbp_lisp.h"
 #include "photometrics/reflection_lisp.h"
@@ -205,11 +206,21 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-explode", Guard::N, notAvailableYet},  // 163
 };
 
+// Codes from 164 on: helpers of the companion layer's own commands, outside
+// the two fixed tables.
+const Entry kHelperTable[] = {
+    {"qs_elec-oneLineDiagram-layoutRiser", Guard::N, riser::layoutRiserLisp},  // 164
+};
+
 constexpr int kFirstCount = static_cast<int>(std::size(kFirstTable));
 constexpr int kSecondCount = static_cast<int>(std::size(kSecondTable));
+constexpr int kHelperCount = static_cast<int>(std::size(kHelperTable));
 static_assert(kFirstCount == 65 && kSecondCount == 99, "the function codes are fixed");
 
-const Entry& entryFor(int code) { return code < kFirstCount ? kFirstTable[code] : kSecondTable[code - kFirstCount]; }
+const Entry& entryFor(int code) {
+  if (code >= kFunctionCount) return kHelperTable[code - kFunctionCount];
+  return code < kFirstCount ? kFirstTable[code] : kSecondTable[code - kFirstCount];
+}
 
 // One plain handler per function code, as the host's registration wants a
 // function without arguments; each enters its entry through its guard.
@@ -232,7 +243,7 @@ constexpr std::array<AcedRegFunc, sizeof...(Codes)> makeHandlers(std::integer_se
   return {&handler<Codes>...};
 }
 
-constexpr auto kHandlers = makeHandlers(std::make_integer_sequence<int, kFunctionCount>{});
+constexpr auto kHandlers = makeHandlers(std::make_integer_sequence<int, kFunctionCount + kHelperCount>{});
 
 void registerRange(int base, int count) {
   for (int i = 0; i < count; ++i) {
@@ -255,15 +266,17 @@ static_assert(kFunctionCount == 164, "164 LISP functions");
 void registerLispFunctions() {
   registerRange(0, kFirstCount);
   registerRange(kFirstCount, kSecondCount);
+  registerRange(kFunctionCount, kHelperCount);
 }
 
 void removeLispFunctions() {
   removeRange(0, kFirstCount);
   removeRange(kFirstCount, kSecondCount);
+  removeRange(kFunctionCount, kHelperCount);
 }
 
 const char* functionName(int code) {
-  if (code < 0 || code >= kFunctionCount) return "";
+  if (code < 0 || code >= kFunctionCount + kHelperCount) return "";
   return entryFor(code).name;
 }
 
