@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   libcairo2-dev
-  libgraphviz-dev
+  libgraphviz-dev  # the yardstick of the riser layout benchmark
   python3 python3-ezdxf
   clang libclang-rt-dev
 )
