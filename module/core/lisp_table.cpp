@@ -12,6 +12,7 @@
 #include "dialogs/block_table_dialog.h"
 #include "dialogs/options_dialog.h"
 #include "dialogs/wire_sizing_dialog.h"
+#include "oneline/oneline_feeder_lisp.h"
 #include "oneline/oneline_lisp.h"
 #include "oneline/oneline_panel_lisp.h"
 #include "oneline/riser_layout.h"
@@ -116,27 +117,27 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-getLabelStrings", Guard::D, notAvailableYet},  // 73
     {"qs_elec-oneLineDiagram-getLabelPoints", Guard::D, notAvailableYet},  // 74
     {"qs_elec-oneLineDiagram-setLabelPoint", Guard::D, notAvailableYet},  // 75
-    {"qs_elec-oneLineDiagram-connect", Guard::D, notAvailableYet},  // 76
-    {"qs_elec-oneLineDiagram-setIxCircuit", Guard::D, notAvailableYet},  // 77
+    {"qs_elec-oneLineDiagram-connect", Guard::D, feederConnect},  // 76
+    {"qs_elec-oneLineDiagram-setIxCircuit", Guard::D, feederSetIxCircuit},  // 77
     {"qs_elec-oneLineDiagram-setDeviceTextLayers", Guard::D, oneLineSetDeviceTextLayers},  // 78
     {"qs_elec-oneLineDiagram-setPanelLayers", Guard::D, oneLineSetPanelLayers},  // 79
-    {"qs_elec-oneLineDiagram-setWireLayers", Guard::D, notAvailableYet},  // 80
+    {"qs_elec-oneLineDiagram-setWireLayers", Guard::D, feederSetWireLayers},  // 80
     {"qs_elec-oneLineDiagram-updateTextFieldValues", Guard::D, notAvailableYet},  // 81
     {"qs_elec-oneLineDiagram-updateTextScale", Guard::D, notAvailableYet},  // 82
-    {"qs_elec-oneLineDiagram-getFeederBlockInfo", Guard::D, notAvailableYet},  // 83
-    {"qs_elec-oneLineDiagram-addWirePoint", Guard::D, notAvailableYet},  // 84
-    {"qs_elec-oneLineDiagram-addWirePointAtEnd", Guard::D, notAvailableYet},  // 85
-    {"qs_elec-oneLineDiagram-removeWirePoint", Guard::D, notAvailableYet},  // 86
-    {"qs_elec-oneLineDiagram-insertWireBreak", Guard::D, notAvailableYet},  // 87
-    {"qs_elec-oneLineDiagram-removeWireBreak", Guard::D, notAvailableYet},  // 88
+    {"qs_elec-oneLineDiagram-getFeederBlockInfo", Guard::D, feederGetBlockInfo},  // 83
+    {"qs_elec-oneLineDiagram-addWirePoint", Guard::D, feederAddWirePoint},  // 84
+    {"qs_elec-oneLineDiagram-addWirePointAtEnd", Guard::D, feederAddWirePointAtEnd},  // 85
+    {"qs_elec-oneLineDiagram-removeWirePoint", Guard::D, feederRemoveWirePoint},  // 86
+    {"qs_elec-oneLineDiagram-insertWireBreak", Guard::D, feederInsertWireBreak},  // 87
+    {"qs_elec-oneLineDiagram-removeWireBreak", Guard::D, feederRemoveWireBreak},  // 88
     {"qs_elec-oneLineDiagram-setBlockScale", Guard::D, oneLineSetBlockScale},  // 89
-    {"qs_elec-oneLineDiagram-setConnectionStartPoint", Guard::D, notAvailableYet},  // 90
-    {"qs_elec-oneLineDiagram-setConnectionEndPoint", Guard::D, notAvailableYet},  // 91
-    {"qs_elec-oneLineDiagram-setFeederPoints", Guard::D, notAvailableYet},  // 92
-    {"qs_elec-oneLineDiagram-getFeederPoints", Guard::D, notAvailableYet},  // 93
-    {"qs_elec-oneLineDiagram-getFeederPoints-withBreaks", Guard::D, notAvailableYet},  // 94
-    {"qs_elec-oneLineDiagram-moveFeederSegment", Guard::D, notAvailableYet},  // 95
-    {"qs_elec-oneLineDiagram-highlightFeeder", Guard::D, notAvailableYet},  // 96
+    {"qs_elec-oneLineDiagram-setConnectionStartPoint", Guard::D, feederSetStartPoint},  // 90
+    {"qs_elec-oneLineDiagram-setConnectionEndPoint", Guard::D, feederSetEndPoint},  // 91
+    {"qs_elec-oneLineDiagram-setFeederPoints", Guard::D, feederSetPoints},  // 92
+    {"qs_elec-oneLineDiagram-getFeederPoints", Guard::D, feederGetPoints},  // 93
+    {"qs_elec-oneLineDiagram-getFeederPoints-withBreaks", Guard::D, feederGetPointsWithBreaks},  // 94
+    {"qs_elec-oneLineDiagram-moveFeederSegment", Guard::D, feederMoveSegment},  // 95
+    {"qs_elec-oneLineDiagram-highlightFeeder", Guard::D, feederHighlight},  // 96
     {"qs_elec-oneLineDiagram-disableLabel", Guard::D, notAvailableYet},  // 97
     {"qs_elec-oneLineDiagram-restoreAllLabels", Guard::D, notAvailableYet},  // 98
     {"qs_elec-oneLineDiagram-highlightDevice", Guard::D, oneLineHighlightDevice},  // 99
@@ -151,10 +152,10 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-getDefaultOutDirection", Guard::D, oneLineGetDefaultOutDirection},  // 108
     {"qs_elec-oneLineDiagram-setBusPoints", Guard::D, oneLineSetBusPoints},  // 109
     {"qs_elec-oneLineDiagram-createBus", Guard::D, oneLineCreateBus},  // 110
-    {"qs_elec-oneLineDiagram-setUpConn", Guard::D, notAvailableYet},  // 111
-    {"qs_elec-oneLineDiagram-setDownConn", Guard::D, notAvailableYet},  // 112
+    {"qs_elec-oneLineDiagram-setUpConn", Guard::D, feederSetUpConn},  // 111
+    {"qs_elec-oneLineDiagram-setDownConn", Guard::D, feederSetDownConn},  // 112
     {"qs_elec-oneLineDiagram-includeBus", Guard::D, oneLineIncludeBus},  // 113
-    {"qs_elec-oneLineDiagram-resetConn", Guard::D, notAvailableYet},  // 114
+    {"qs_elec-oneLineDiagram-resetConn", Guard::D, feederResetConn},  // 114
     {"qs_elec-oneLineDiagram-addLabel", Guard::D, notAvailableYet},  // 115
     {"qs_elec-oneLineDiagram-groupLabel", Guard::D, notAvailableYet},  // 116
     {"qs_elec-oneLineDiagram-removeLabel", Guard::D, notAvailableYet},  // 117
@@ -165,36 +166,36 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-setAttachemnt", Guard::D, notAvailableYet},  // 122
     {"qs_elec-oneLineDiagram-getAttachemnt", Guard::D, notAvailableYet},  // 123
     {"qs_elec-oneLineDiagram-getBlockName", Guard::D, oneLineGetBlockName},  // 124
-    {"qs_elec-oneLineDiagram-doubleFeederWidth", Guard::D, notAvailableYet},  // 125
-    {"qs_elec-oneLineDiagram-insertFeederLine", Guard::X, notAvailableYet},  // 126
-    {"qs_elec-oneLineDiagram-insertFeederLine-withoutPanel", Guard::X, notAvailableYet},  // 127
+    {"qs_elec-oneLineDiagram-doubleFeederWidth", Guard::D, feederDoubleWidth},  // 125
+    {"qs_elec-oneLineDiagram-insertFeederLine", Guard::X, feederInsertLine},  // 126
+    {"qs_elec-oneLineDiagram-insertFeederLine-withoutPanel", Guard::X, feederInsertLineWithoutPanel},  // 127
     {"qs_elec-oneLineDiagram-extents", Guard::D, oneLineExtents},  // 128
-    {"qs_elec-oneLineDiagram-getUpstreamFeeders", Guard::D, notAvailableYet},  // 129
-    {"qs_elec-oneLineDiagram-getDownstreamFeeders", Guard::D, notAvailableYet},  // 130
-    {"qs_elec-oneLineDiagram-feeder-setTextInLine", Guard::D, notAvailableYet},  // 131
+    {"qs_elec-oneLineDiagram-getUpstreamFeeders", Guard::D, deviceUpstreamFeeders},  // 129
+    {"qs_elec-oneLineDiagram-getDownstreamFeeders", Guard::D, deviceDownstreamFeeders},  // 130
+    {"qs_elec-oneLineDiagram-feeder-setTextInLine", Guard::D, feederSetTextInLine},  // 131
     {"qs_elec-oneLineDiagram-insertLeader", Guard::D, notAvailableYet},  // 132
     {"qs_elec-oneLineDiagram-removeLeader", Guard::D, notAvailableYet},  // 133
     {"qs_elec-oneLineDiagram-getLeaderEndPoint", Guard::D, notAvailableYet},  // 134
     {"qs_elec-oneLineDiagram-doesLeaderExist", Guard::D, notAvailableYet},  // 135
-    {"qs_elec-oneLineDiagram-getIndexes", Guard::D, notAvailableYet},  // 136
-    {"qs_elec-oneLineDiagram-insertFeederBlock", Guard::D, notAvailableYet},  // 137
-    {"qs_elec-oneLineDiagram-removeFeederBlock", Guard::D, notAvailableYet},  // 138
+    {"qs_elec-oneLineDiagram-getIndexes", Guard::D, oneLineGetIndexes},  // 136
+    {"qs_elec-oneLineDiagram-insertFeederBlock", Guard::D, feederInsertBlock},  // 137
+    {"qs_elec-oneLineDiagram-removeFeederBlock", Guard::D, feederRemoveBlock},  // 138
     {"qs_elec-oneLineDiagram-panel-insertMeter", Guard::D, oneLinePanelInsertMeter},  // 139
     {"qs_elec-oneLineDiagram-panel-removeMeter", Guard::D, oneLinePanelRemoveMeter},  // 140
     {"qs_elec-oneLineDiagram-panel-getMeterBlock", Guard::D, oneLinePanelGetMeterBlock},  // 141
-    {"qs_elec-oneLineDiagram-panel-getMeterInfo", Guard::D, oneLinePanelGetMeterInfo},  // 142
+    {"qs_elec-oneLineDiagram-panel-getMeterInfo", Guard::D, oneLineGetMeterInfo},  // 142
     {"qs_elec-oneLineDiagram-panel-setMeterLayer", Guard::D, oneLinePanelSetMeterLayer},  // 143
     {"qs_elec-oneLineDiagram-panel-setPoints", Guard::D, oneLinePanelSetPoints},  // 144
     {"qs_elec-oneLineDiagram-panel-setBusEnd", Guard::D, oneLinePanelSetBusEnd},  // 145
     {"qs_elec-oneLineDiagram-panel-setBusStart", Guard::D, oneLinePanelSetBusStart},  // 146
     {"qs_elec-oneLineDiagram-panel-setVerticalBusTop", Guard::D, oneLinePanelSetVerticalBusTop},  // 147
     {"qs_elec-oneLineDiagram-panel-setMainBreakerPoint", Guard::D, oneLinePanelSetMainBreakerPoint},  // 148
-    {"qs_elec-oneLineDiagram-feeder-flipBlock", Guard::D, notAvailableYet},  // 149
-    {"qs_elec-oneLineDiagram-feeder-setBlockLocation", Guard::D, notAvailableYet},  // 150
-    {"qs_elec-oneLineDiagram-feeder-setStartBlock", Guard::D, notAvailableYet},  // 151
-    {"qs_elec-oneLineDiagram-feeder-setEndBlock", Guard::D, notAvailableYet},  // 152
-    {"qs_elec-oneLineDiagram-feeder-removeAutoBreaks", Guard::D, notAvailableYet},  // 153
-    {"qs_elec-oneLineDiagram-feeder-insertAutoBreaks", Guard::D, notAvailableYet},  // 154
+    {"qs_elec-oneLineDiagram-feeder-flipBlock", Guard::D, feederFlipBlock},  // 149
+    {"qs_elec-oneLineDiagram-feeder-setBlockLocation", Guard::D, feederSetBlockLocation},  // 150
+    {"qs_elec-oneLineDiagram-feeder-setStartBlock", Guard::D, feederSetStartBlock},  // 151
+    {"qs_elec-oneLineDiagram-feeder-setEndBlock", Guard::D, feederSetEndBlock},  // 152
+    {"qs_elec-oneLineDiagram-feeder-removeAutoBreaks", Guard::D, feederRemoveAutoBreaks},  // 153
+    {"qs_elec-oneLineDiagram-feeder-insertAutoBreaks", Guard::D, feederInsertAutoBreaks},  // 154
     {"qs_elec-oneLineDiagram-moveLabel", Guard::D, notAvailableYet},  // 155
     {"qs_elec-oneLineDiagram-rotateLabel", Guard::D, notAvailableYet},  // 156
     {"AddPanelBump", Guard::D, addPanelBump},  // 157
@@ -203,7 +204,7 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-getPanelBumpPoints", Guard::D, oneLineGetPanelBumpPoints},  // 160
     {"qs_elec-oneLineDiagram-setPanelBumpPoints", Guard::D, oneLineSetPanelBumpPoints},  // 161
     {"DoVerticalBusJig", Guard::D, doVerticalBusJig},  // 162
-    {"qs_elec-oneLineDiagram-explode", Guard::N, notAvailableYet},  // 163
+    {"qs_elec-oneLineDiagram-explode", Guard::N, oneLineExplode},  // 163
 };
 
 // Codes from 164 on: helpers of the companion layer's own commands, outside

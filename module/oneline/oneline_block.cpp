@@ -116,9 +116,11 @@ bool oneLineBlock::subWorldDraw(AcGiWorldDraw* wd) const {
 }
 
 Acad::ErrorStatus oneLineBlock::subTransformBy(const AcGeMatrix3d& xform) {
+  const FeederPoints before = feederPoints();
   const double oldX = symbol_.scaleFactors().sx;
   const Acad::ErrorStatus es = symbol_.transformBy(xform);
   if (es != Acad::eOk) return es;
+  dragFeeders(before, true);
   // symbolScale follows the symbol, keeping the share the drawing's scale
   // has in it.
   if (oldX != 0.0 && symbolScale_ != 0.0) symbolScale_ = symbol_.scaleFactors().sx / (oldX / symbolScale_);

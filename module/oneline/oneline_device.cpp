@@ -295,6 +295,61 @@ Acad::ErrorStatus oneLineDevice::subMoveGripPointsAt(const AcDbIntArray&, const 
 
 int oneLineDevice::baseGripCount() const { return 0; }
 
+// --- feeders follow the device ---------------------------------------------------------------
+
+oneLineDevice::FeederPoints oneLineDevice::feederPoints() const {
+  FeederPoints p;
+  p.in1 = inPoint(1);
+  p.in2 = inPoint(2);
+  p.out = outPoint();
+  return p;
+}
+
+namespace {
+
+// The entities of the last selection: what an edit command is moving.
+std::vector<AcDbObjectId> lastSelection() {
+  std::vector<AcDbObjectId> ids;
+  ads_name set;
+  if (acedSSGet("P", nullptr, nullptr, nullptr, set) != RTNORM) return ids;
+  std::int32_t count = 0;
+  acedSSLength(set, &count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    ads_name name;
+    AcDbObjectId id;
+    if (acedSSName(set, i, name) == RTNORM && acdbGetObjectId(id, name) == Acad::eOk) ids.push_back(id);
+  }
+  acedSSFree(set);
+  return ids;
+}
+
+void moveFeederEnd(AcDbObjectId feeder, const AcGeVector3d& offset, bool start) {
+  if (feeder.isNull() || offset.isZeroLength()) return;
+  oneLineConnection* conn = nullptr;
+  if (acdbOpenObject(conn, feeder, AcDb::kForWrite) != Acad::eOk) return;
+  if (start) {
+    conn->moveStartBy(offset);
+  } else {
+    conn->moveEndBy(offset);
+  }
+  conn->close();
+}
+
+}  // namespace
+
+void oneLineDevice::dragFeeders(const FeederPoints& before, bool skipSelected) const {
+  if (feed1_.isNull() && feed2_.isNull() && connections_.empty()) return;
+  const FeederPoints after = feederPoints();
+  std::vector<AcDbObjectId> skip;
+  if (skipSelected) skip = lastSelection();
+  const auto skipped = [&](AcDbObjectId id) { return std::find(skip.begin(), skip.end(), id) != skip.end(); };
+  if (!skipped(feed1_)) moveFeederEnd(feed1_, after.in1 - before.in1, false);
+  if (!skipped(feed2_)) moveFeederEnd(feed2_, after.in2 - before.in2, false);
+  for (const AcDbObjectId& id : connections_) {
+    if (!skipped(id)) moveFeederEnd(id, after.out - before.out, true);
+  }
+}
+
 // Not offered: STRETCH falls back to the grips.
 Acad::ErrorStatus oneLineDevice::subGetStretchPoints(AcGePoint3dArray&) const { return Acad::eNotImplementedYet; }
 

@@ -2,8 +2,8 @@
 // kinds) and the feeders that connect them.
 //
 // A device ties one drawing object to one row of the project database and
-// keeps which feeders end at it and which leave it. Feeders are kept as
-// object ids only; the feeder entity itself is still empty.
+// keeps which feeders end at it and which leave it; a feeder points back at
+// both its devices.
 #pragma once
 
 #include <cstdint>
@@ -127,6 +127,16 @@ class oneLineDevice : public AcDbEntity {
   // number theirs after these.
   int baseGripCount() const;
 
+  // Where the device's feeders end, taken before an edit; dragFeeders then
+  // moves each feeder end by how far its point moved. Feeders that move
+  // along with the device in the same edit (those the last selection
+  // holds) are left to move themselves.
+  struct FeederPoints {
+    AcGePoint3d in1, in2, out;
+  };
+  FeederPoints feederPoints() const;
+  void dragFeeders(const FeederPoints& before, bool skipSelected) const;
+
  private:
   std::string tableName_;
   std::int32_t rowIndex_ = 0;
@@ -196,8 +206,5 @@ class oneLineBlock : public oneLineDevice {
   double symbolScale_ = 1.0;
 };
 
-class oneLineConnection : public AcDbEntity {
-  QS_RX_DECLARE_MEMBERS(oneLineConnection)
-};
-
 #include "oneline/oneline_panel.h"
+#include "oneline/oneline_connection.h"

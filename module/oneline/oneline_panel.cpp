@@ -707,6 +707,7 @@ void oneLinePanel::subList() const {
 
 Acad::ErrorStatus oneLinePanel::subTransformBy(const AcGeMatrix3d& xform) {
   assertWriteEnabled();
+  const FeederPoints before = feederPoints();
   for (auto& ref : blocks_) {
     if (!ref) continue;
     const Acad::ErrorStatus es = ref->transformBy(xform);
@@ -720,6 +721,7 @@ Acad::ErrorStatus oneLinePanel::subTransformBy(const AcGeMatrix3d& xform) {
   if (hasBump()) {
     for (AcGePoint3d& p : bump_) p.transformBy(xform);
   }
+  dragFeeders(before, true);
   return oneLineDevice::subTransformBy(xform);
 }
 
@@ -826,6 +828,7 @@ void oneLinePanel::moveBump(const GripRef& grip, const AcGeVector3d& offset) {
 // point and block moves once however many of its grips were picked.
 Acad::ErrorStatus oneLinePanel::subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
   assertWriteEnabled();
+  const FeederPoints before = feederPoints();
   const std::vector<GripRef> grips = gripList(nullptr);
   AcDbIntArray baseGrips;
   // A corner moves its two edges: top 0, right 1, bottom 2, left 3.
@@ -892,6 +895,7 @@ Acad::ErrorStatus oneLinePanel::subMoveGripPointsAt(const AcDbIntArray& indices,
     placeBottomBlock();
     reseatBusBlocks();
   }
+  dragFeeders(before, false);
   if (!baseGrips.isEmpty()) return oneLineDevice::subMoveGripPointsAt(baseGrips, offset);
   return Acad::eOk;
 }

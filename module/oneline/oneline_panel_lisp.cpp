@@ -351,24 +351,6 @@ int oneLineCreateBus() {
   return kStatusOk;
 }
 
-int oneLinePanelGetMeterInfo() {
-  return withOpened<AcDbEntity>(AcDb::kForRead, [](Opened<AcDbEntity>& entity, const resbuf*&) -> int {
-    if (entity.p == nullptr) return kStatusBadData;
-    const oneLinePanel* panel = oneLinePanel::cast(entity.p);
-    if (panel == nullptr) return oneLineConnection::cast(entity.p) != nullptr ? kStatusOk : kStatusBadData;
-    const AcDbBlockReference* meter = panel->block(oneLinePanel::kMeter);
-    if (meter == nullptr) return kStatusOk;
-    ResultList out;
-    out.beginList();
-    out.addPair("sMeterBlock", panel->meterBlockName());
-    out.addPair("sMeterLayer", panel->meterLayerName());
-    out.addPair("pBlock", meter->position());
-    out.addPairBool("bFlipMeter", isFlipped(*meter));
-    out.finishList();
-    return kStatusOk;
-  });
-}
-
 int oneLinePanelSetMeterLayer() {
   return withOpened<oneLinePanel>(AcDb::kForWrite, [](Opened<oneLinePanel>& panel, const resbuf*& c) -> int {
     LayerChange layer;

@@ -32,9 +32,6 @@ int oneLineSetBusPoints();
 // (qs_elec-oneLineDiagram-createBus top flag bottom flag main flag busLayer mainLayer flag inset panel vertical)
 //   -> association list of the chosen bus, nil on cancel
 int oneLineCreateBus();
-// (qs_elec-oneLineDiagram-panel-getMeterInfo panel) -> (("sMeterBlock" . name) ("sMeterLayer" . name)
-//   ("pBlock" x y z) ("bFlipMeter" . flag)), nil without meter
-int oneLinePanelGetMeterInfo();
 // (qs_elec-oneLineDiagram-panel-setMeterLayer panel layer) -> T
 int oneLinePanelSetMeterLayer();
 // (qs_elec-oneLineDiagram-panel-setPoints panel upperLeft lowerRight) -> T

@@ -3,6 +3,7 @@
 #include "core/lisp_framework.h"
 #include "ed/input.h"
 #include "lisp/value.h"
+#include "oneline/oneline_feeder_lisp.h"
 #include "oneline/oneline_lisp.h"
 #include "oneline/oneline_panel_jigs.h"
 #include "oneline/oneline_panel_lisp.h"
@@ -73,7 +74,7 @@ TEST_F(PanelLisp, StatusTable) {
       {"setBusPoints", oneLineSetBusPoints, "p '(0.0 0.0) nil",
        "line '(0.0 0.0) nil '(0.0 9.0) nil nil nil nil nil nil"},
       {"createBus", oneLineCreateBus, "\"LUGS\" T", "\"\" nil \"\" nil \"\" nil \"\" \"\" nil 1.0 line nil"},
-      {"getMeterInfo", oneLinePanelGetMeterInfo, "7", "line"},
+      {"getMeterInfo", oneLineGetMeterInfo, "7", "line"},
       {"setMeterLayer", oneLinePanelSetMeterLayer, "p 3", "line \"0\""},
       {"setPoints", oneLinePanelSetPoints, "p '(0.0 1.0)", "line '(0.0 1.0) '(1.0 0.0)"},
       {"setBusEnd", oneLinePanelSetBusEnd, "p \"here\"", "line '(1.0 1.0)"},
@@ -215,16 +216,16 @@ TEST_F(PanelLisp, BusPointsCarryOverToAnotherPanel) {
 }
 
 TEST_F(PanelLisp, MeterInfoAndLayer) {
-  EXPECT_EQ(call(oneLinePanelGetMeterInfo, "p"), "nil");
+  EXPECT_EQ(call(oneLineGetMeterInfo, "p"), "nil");
   addLayer("E-METER");
   EXPECT_EQ(call(oneLinePanelInsertMeter, "p \"MTR\" '(20.0 60.0) T"), "T");
   EXPECT_EQ(call(oneLinePanelSetMeterLayer, "p \"E-METER\""), "T");
-  EXPECT_EQ(call(oneLinePanelGetMeterInfo, "p"),
+  EXPECT_EQ(call(oneLineGetMeterInfo, "p"),
             "((\"sMeterBlock\" . \"MTR\") (\"sMeterLayer\" . \"E-METER\") (\"pBlock\" 20.0 60.0 0.0) "
             "(\"bFlipMeter\" . T))");
   EXPECT_EQ(call(oneLinePanelSetMeterLayer, "p \"NO-SUCH\""), "nil");
   EXPECT_EQ(call(oneLinePanelSetMeterLayer, "p \"\""), "T");
-  EXPECT_NE(call(oneLinePanelGetMeterInfo, "p").find("(\"sMeterLayer\" . \"\")"), std::string::npos);
+  EXPECT_NE(call(oneLineGetMeterInfo, "p").find("(\"sMeterLayer\" . \"\")"), std::string::npos);
 }
 
 TEST_F(PanelLisp, BumpAddedAtThePickAndRemoved) {
