@@ -75,7 +75,7 @@
                                   volts)
                           (strcat (if (and amps (> amps 0)) (strcat " " (itoa amps) "A") "") " " volts)))))
         (cons "feeder"
-              (if (oneline-field row "ixUpPanel")
+              (if (and (oneline-field row "ixUpPanel") (or (/= fdr "") (and amps-fdr (> amps-fdr 0))))
                 (vl-string-trim " "
                   (strcat "FDR " (if (and amps-fdr (> amps-fdr 0)) (strcat (itoa amps-fdr) "A ") "") fdr))
                 ""))))
@@ -87,6 +87,28 @@
         longest 0)
   (foreach l lines (setq longest (max longest (strlen (cdr l)))))
   (list (max (* 8.0 (oneline-unit)) (+ (* longest 0.9 h) (* 2.0 h))) (* 6.0 h)))
+
+;; Adds a piece of distribution equipment: its tblPanel row and, when
+;; PARENT (a panel row) feeds it, a circuit of the parent for its feeder with
+;; the protection of FEEDERAMPS (a tblBreaker rating, or nil) and the wire
+;; description WIRE. Returns the new row's key.
+(defun oneline-addRow (name panelType parent busAmps volts feederAmps wire)
+  (room-withDatabase
+    (function
+      (lambda (db / ix breaker)
+        (projectdb-exec db "insert into tblPanel (sDescription, iPanelType, iBusAmps, VOLTS) values (?, ?, ?, ?)"
+                        (list name panelType (cond (busAmps) (0)) (cond (volts) (""))))
+        (setq ix (room-lastKey db "tblPanel" "ixPanel"))
+        (if parent
+          (progn
+            (projectdb-exec db "insert into tblCircuit (ixPanel) values (?)" (list parent))
+            (setq breaker (if feederAmps
+                            (cdr (assoc "ixBreaker" (car (projectdb-select db "select ixBreaker from tblBreaker where iAmps = ?"
+                                                                           (list feederAmps)))))))
+            (projectdb-exec db (strcat "update tblPanel set ixUpCircuit1 = ?, ixFdrBreaker1 = ?,"
+                                       " sFdrWireDescription1 = ? where ixPanel = ?")
+                            (list (room-lastKey db "tblCircuit" "ixCircuit") breaker wire ix))))
+        ix))))
 
 ;;; ---------------------------------------------------------------------------
 ;;; What is already drawn.
