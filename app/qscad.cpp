@@ -408,9 +408,13 @@ bool createProjectDatabase(const fs::path& file, const std::string& sql, std::st
   return true;
 }
 
-// The starter drawing: marked as belonging to an electrical project.
+// The starter drawing: marked as belonging to an electrical project, in
+// inches and set up for the usual 1/4" = 1'-0" plan, so labels, arrows and
+// symbols that follow the dimension scale come out readable.
 bool createStarterDrawing(const fs::path& file) {
   AcDbDatabase db(true);
+  db.setInsunits(1);
+  db.setDimscale(48.0);
   AcDbRegAppTable* apps = nullptr;
   if (db.getRegAppTable(apps, AcDb::kForWrite) == Acad::eOk) {
     auto* app = new AcDbRegAppTableRecord();

@@ -29,6 +29,10 @@ struct Slot {
   bool isNew = false;
   // Word 0 of the entity name; unique in the process.
   std::int64_t serial = 0;
+  // Set once the entity is in its block's entity list, so attaching it again
+  // costs nothing instead of a search of the whole list (a block's list only
+  // grows: erased entities stay in it).
+  bool inBlockList = false;
 };
 
 constexpr int kMaxReaders = 256;

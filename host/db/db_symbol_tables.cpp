@@ -94,8 +94,9 @@ void qs::db::Internals::attachToOwner(AcDbObjectId id) {
   if (obj == nullptr) return;
   AcDbObject* owner = id.slot()->owner.slot() ? id.slot()->owner.slot()->object.get() : nullptr;
   if (auto* block = AcDbBlockTableRecord::cast(owner); block != nullptr && AcDbEntity::cast(obj) != nullptr) {
-    if (std::find(block->entities_.begin(), block->entities_.end(), id) == block->entities_.end()) {
+    if (!id.slot()->inBlockList) {
       block->entities_.push_back(id);
+      id.slot()->inBlockList = true;
     }
   } else if (auto* table = AcDbSymbolTable::cast(owner);
              table != nullptr && AcDbSymbolTableRecord::cast(obj) != nullptr) {
@@ -332,6 +333,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
   if (Acad::ErrorStatus es = qs::db::Internals::resolveEntityNames(entity, db); es != Acad::eOk) return es;
   if (Acad::ErrorStatus es = db->store().add(entity, objectId(), id); es != Acad::eOk) return es;
   entities_.push_back(id);
+  id.slot()->inBlockList = true;
   return Acad::eOk;
 }
 

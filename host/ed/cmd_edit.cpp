@@ -214,8 +214,11 @@ CommandStatus mirrorCommand() {
   const int rc = acedGetKword("\nErase source objects? [Yes/No] <No>: ", answer, sizeof answer);
   if (rc != RTNORM && rc != RTNONE) return CommandStatus::Cancelled;
   const bool eraseSource = rc == RTNORM && (answer[0] == 'Y' || answer[0] == 'y');
-  transformAll(copyEntities(ids), AcGeMatrix3d::mirroring(a, normal.normal()));
-  if (eraseSource) forEachForWrite(ids, [](AcDbEntity* ent) { ent->erase(); });
+  // Erasing the source mirrors the objects themselves: a copy in their place
+  // would be a new object, and a plug-in object's copy loses its link to its
+  // project-database row.
+  const AcGeMatrix3d mirror = AcGeMatrix3d::mirroring(a, normal.normal());
+  transformAll(eraseSource ? ids : copyEntities(ids), mirror);
   return CommandStatus::Done;
 }
 

@@ -190,7 +190,7 @@ void realOverflow(std::string_view text) {
 
 namespace {
 const Value& catchAllTag() {
-  static const Value tag = std::make_shared<Symbol>("%CATCH-ALL-APPLY-ERROR%");
+  static const Value tag = std::make_shared<Symbol>("%CATCH-ALL-APPLY-ERROR%", Symbol::kUninterned);
   return tag;
 }
 }  // namespace

@@ -41,11 +41,12 @@ class DynamicBindings {
  public:
   explicit DynamicBindings(Namespace& ns) : ns_(ns) {}
   ~DynamicBindings() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->wasBound)
-        ns_.set(it->sym, std::move(it->old));
+    for (std::size_t i = count_; i-- > 0;) {
+      Saved& s = at(i);
+      if (s.wasBound)
+        ns_.set(s.sym, std::move(s.old));
       else
-        ns_.unbind(it->sym);
+        ns_.unbind(s.sym);
     }
   }
   DynamicBindings(const DynamicBindings&) = delete;
@@ -53,18 +54,29 @@ class DynamicBindings {
 
   void bind(const Symbol* sym, Value v) {
     bool wasBound = ns_.isBound(sym);
-    saved_.push_back({sym, wasBound, wasBound ? ns_.get(sym) : nullptr});
+    Saved saved{sym, wasBound, wasBound ? ns_.get(sym) : nullptr};
+    if (count_ < kInline)
+      inline_[count_] = std::move(saved);
+    else
+      more_.push_back(std::move(saved));
+    ++count_;
     ns_.set(sym, std::move(v));
   }
 
  private:
   struct Saved {
-    const Symbol* sym;
-    bool wasBound;
+    const Symbol* sym = nullptr;
+    bool wasBound = false;
     Value old;
   };
+  Saved& at(std::size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  // Most functions have a handful of parameters and locals: those are kept
+  // without a heap allocation per call.
+  static constexpr std::size_t kInline = 6;
   Namespace& ns_;
-  std::vector<Saved> saved_;
+  std::size_t count_ = 0;
+  Saved inline_[kInline];
+  std::vector<Saved> more_;
 };
 
 std::shared_ptr<const Lambda> makeLambda(std::string name, const Value& paramList, Value body) {
@@ -169,7 +181,7 @@ Value Runtime::intern(std::string_view name) {
   std::string key = upper(name);
   auto it = symbols_.find(key);
   if (it != symbols_.end()) return it->second;
-  Value sym = std::make_shared<Symbol>(key);
+  Value sym = std::make_shared<Symbol>(key, symbolCount_++);
   symbols_.emplace(std::move(key), sym);
   return sym;
 }
@@ -178,47 +190,44 @@ const Symbol* Runtime::symbol(std::string_view name) { return &as<Symbol>(intern
 
 void Runtime::defineBuiltin(std::string_view name, BuiltinFn fn) {
   const Symbol* sym = symbol(name);
-  builtins_[sym] = std::make_shared<Builtin>(sym->name, std::move(fn));
+  if (sym->id >= builtins_.size()) builtins_.resize(sym->id + 1);
+  builtins_[sym->id] = std::make_shared<Builtin>(sym->name, std::move(fn));
 }
 
 void Runtime::defineSpecial(std::string_view name, SpecialFn fn) {
   const Symbol* sym = symbol(name);
-  builtins_[sym] = std::make_shared<Builtin>(sym->name, std::move(fn));
-}
-
-Value Runtime::builtin(const Symbol* sym) const {
-  auto it = builtins_.find(sym);
-  return it == builtins_.end() ? nullptr : it->second;
+  if (sym->id >= builtins_.size()) builtins_.resize(sym->id + 1);
+  builtins_[sym->id] = std::make_shared<Builtin>(sym->name, std::move(fn));
 }
 
 // --- Namespace ------------------------------------------------------------
 
-Namespace::Namespace(Runtime& rt) : rt_(rt) { bindings_[rt.symbol("PI")] = makeReal(3.14159265358979323846); }
+Namespace::Namespace(Runtime& rt) : rt_(rt) { set(rt.symbol("PI"), makeReal(3.14159265358979323846)); }
 Namespace::~Namespace() = default;
-
-Value Namespace::get(const Symbol* sym) const {
-  auto it = bindings_.find(sym);
-  if (it != bindings_.end()) return it->second;
-  return rt_.builtin(sym);
-}
 
 void Namespace::set(const Symbol* sym, Value v) {
   // Nil is kept as a binding only where it has to hide a builtin of the same name.
-  if (!v && !rt_.builtin(sym))
-    bindings_.erase(sym);
-  else
-    bindings_[sym] = std::move(v);
+  if (!v && !rt_.builtin(sym)) {
+    unbind(sym);
+    return;
+  }
+  Cell* c = cell(sym);
+  c->value = std::move(v);
+  c->sym = sym;
 }
 
-bool Namespace::isBound(const Symbol* sym) const { return bindings_.count(sym) != 0; }
-void Namespace::unbind(const Symbol* sym) { bindings_.erase(sym); }
+bool Namespace::isBound(const Symbol* sym) const { return sym->id < cells_.size() && cells_[sym->id].sym != nullptr; }
+void Namespace::unbind(const Symbol* sym) {
+  if (sym->id >= cells_.size()) return;
+  cells_[sym->id].value = nullptr;
+  cells_[sym->id].sym = nullptr;
+}
 Value Namespace::get(std::string_view name) { return get(rt_.symbol(name)); }
 
 std::vector<std::string> Namespace::boundNames() const {
   std::vector<std::string> names;
-  names.reserve(bindings_.size());
-  for (const auto& [sym, value] : bindings_) {
-    if (value) names.push_back(sym->name);
+  for (const Cell& c : cells_) {
+    if (c.sym != nullptr && c.value) names.push_back(c.sym->name);
   }
   return names;
 }
@@ -256,7 +265,20 @@ Value Namespace::eval(const Value& form) {
   }
   if (is(fn, Kind::Builtin) && as<Builtin>(fn).special) return as<Builtin>(fn).special(*this, call.cdr);
 
+  // Argument vectors are recycled: a call would otherwise allocate one.
   std::vector<Value> args;
+  if (!argPool_.empty()) {
+    args = std::move(argPool_.back());
+    argPool_.pop_back();
+  }
+  struct Recycle {
+    std::vector<std::vector<Value>>& pool;
+    std::vector<Value>& args;
+    ~Recycle() {
+      args.clear();
+      if (pool.size() < 256) pool.push_back(std::move(args));
+    }
+  } recycle{argPool_, args};
   for (Value p = call.cdr; p; p = as<Cons>(p).cdr) {
     if (!is(p, Kind::Cons)) throw LispError("bad list: " + toPrin1(form));
     args.push_back(eval(as<Cons>(p).car));

@@ -30,7 +30,8 @@ class Runtime {
   // setting the symbol.
   void defineBuiltin(std::string_view name, BuiltinFn fn);
   void defineSpecial(std::string_view name, SpecialFn fn);
-  Value builtin(const Symbol* sym) const;  // nil when none
+  // Nil when none.
+  Value builtin(const Symbol* sym) const { return sym->id < builtins_.size() ? builtins_[sym->id] : nullptr; }
 
   // Where (princ), (print), (prompt) and acutPrintf text goes.
   std::function<void(std::string_view)> print;
@@ -63,7 +64,9 @@ class Runtime {
 
  private:
   std::unordered_map<std::string, Value> symbols_;
-  std::unordered_map<const Symbol*, Value> builtins_;
+  // By symbol id; nil where the symbol names no builtin.
+  std::vector<Value> builtins_;
+  std::uint32_t symbolCount_ = 0;
   Value t_;
 };
 
@@ -77,7 +80,10 @@ class Namespace {
   Runtime& runtime() const { return rt_; }
 
   // The value of a symbol: its binding here, else the builtin, else nil.
-  Value get(const Symbol* sym) const;
+  Value get(const Symbol* sym) const {
+    if (sym->id < cells_.size() && cells_[sym->id].sym != nullptr) return cells_[sym->id].value;
+    return rt_.builtin(sym);
+  }
   void set(const Symbol* sym, Value v);
   bool isBound(const Symbol* sym) const;
   void unbind(const Symbol* sym);
@@ -106,8 +112,21 @@ class Namespace {
   int depth = 0;
 
  private:
+  // A symbol's binding in this namespace, by symbol id. Calls bind and
+  // unbind their parameters on every call, so this is a plain array rather
+  // than a map.
+  struct Cell {
+    Value value;
+    const Symbol* sym = nullptr;  // set while bound
+  };
+  Cell* cell(const Symbol* sym) {
+    if (sym->id == Symbol::kUninterned) throw LispError("attempt to set an uninterned symbol: " + sym->name);
+    if (sym->id >= cells_.size()) cells_.resize(sym->id + 64);
+    return &cells_[sym->id];
+  }
   Runtime& rt_;
-  std::unordered_map<const Symbol*, Value> bindings_;
+  std::vector<Cell> cells_;
+  std::vector<std::vector<Value>> argPool_;
 };
 
 // Reads every form of a source text. Throws LispError on a syntax error,

@@ -1,5 +1,7 @@
 #include "lisp/value.h"
 
+#include <vector>
+
 #include "lisp/runtime.h"
 
 namespace qs::lisp {
@@ -26,7 +28,19 @@ Cons::~Cons() {
   }
 }
 
-Value makeInt(std::int32_t v) { return std::make_shared<Int>(v); }
+Value makeInt(std::int32_t v) {
+  // Integers are immutable, so the small ones that counters and indexes use
+  // all the time are made once and shared.
+  constexpr std::int32_t kLow = -128, kHigh = 1024;
+  static const std::vector<Value> small = [] {
+    std::vector<Value> table;
+    table.reserve(kHigh - kLow);
+    for (std::int32_t i = kLow; i < kHigh; ++i) table.push_back(std::make_shared<Int>(i));
+    return table;
+  }();
+  if (v >= kLow && v < kHigh) return small[static_cast<std::size_t>(v - kLow)];
+  return std::make_shared<Int>(v);
+}
 Value makeReal(double v) { return std::make_shared<Real>(v); }
 Value makeString(std::string v) {
   if (v.size() > kMaxStringLength) throw LispError("string too long");

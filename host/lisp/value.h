@@ -58,8 +58,14 @@ struct String final : Object {
 // Symbols are interned by the runtime, so two symbols are the same symbol
 // exactly when their pointers are equal.
 struct Symbol final : Object {
-  explicit Symbol(std::string n) : Object(Kind::Symbol), name(std::move(n)) {}
+  Symbol(std::string n, std::uint32_t i) : Object(Kind::Symbol), name(std::move(n)), id(i) {}
   std::string name;  // upper case
+  // Dense number given at interning: namespaces and the builtin table keep a
+  // symbol's value at this index, so a lookup is an array access.
+  std::uint32_t id;
+  // The id of a symbol made outside any runtime (a private tag); it can be
+  // read but never bound.
+  static constexpr std::uint32_t kUninterned = 0xFFFFFFFFu;
 };
 
 struct Cons final : Object {

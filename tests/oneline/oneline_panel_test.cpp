@@ -511,15 +511,11 @@ TEST_F(PanelCommands, EditsMoveEveryPartTogether) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     run(c.command);
-    // MIRROR erasing the source leaves a mirrored copy, which like every
-    // copy has no row of its own until the LISP layer gives it one.
+    // MIRROR erasing the source mirrors the panel itself, which keeps its
+    // row.
     const AcDbObjectId source = id;
-    Snapshot expected = transformed(original, c.expected, c.mirror);
-    if (c.mirror) {
-      id = lastPanel();
-      ASSERT_NE(id, source);
-      expected.index = -original.index;
-    }
+    const Snapshot expected = transformed(original, c.expected, c.mirror);
+    EXPECT_EQ(lastPanel(), source);
     EXPECT_TRUE(same(now(), expected));
     run("(command \"UNDO\" 1)");
     id = source;

@@ -25,6 +25,11 @@
 (check "database errors are LISP errors" "projectdb-exec: (10001) no such table: tblNothing"
        (error-of '(projectdb-exec db "update tblNothing set x = 1")))
 
+;; The starter drawing is set up for a 1/4" = 1'-0" plan in inches, so
+;; labels and symbols that follow the dimension scale are readable.
+(check "starter drawing dimension scale" 48.0 (getvar "DIMSCALE"))
+(check "starter drawing units are inches" 1 (getvar "INSUNITS"))
+
 (check "closed" T (projectdb-close db))
 (check "a closed handle is refused" (strcat "projectdb-option: no open project database " (itoa db))
        (error-of '(projectdb-option db "PHOTO-IS_METRIC")))
