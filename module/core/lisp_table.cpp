@@ -13,6 +13,8 @@
 #include "dialogs/options_dialog.h"
 #include "dialogs/wire_sizing_dialog.h"
 #include "oneline/oneline_feeder_lisp.h"
+#include "oneline/oneline_label_dialogs.h"
+#include "oneline/oneline_label_lisp.h"
 #include "oneline/oneline_lisp.h"
 #include "oneline/oneline_panel_lisp.h"
 #include "oneline/riser_layout.h"
@@ -63,8 +65,8 @@ const Entry kFirstTable[] = {
     {"qs_elec-getRoomRCR", Guard::D, getRoomRCR},  // 23
     {"qs_elec-getRoomInfo", Guard::D, getRoomInfo},  // 24
     {"qs_elec-updateRoomAttributes", Guard::D, updateRoomAttributes},  // 25
-    {"qs_elec-editOneLineLabels", Guard::D, notAvailableYet},  // 26
-    {"qs_elec-customizeOneLineLabels", Guard::X, notAvailableYet},  // 27
+    {"qs_elec-editOneLineLabels", Guard::D, editOneLineLabelsFunction},  // 26
+    {"qs_elec-customizeOneLineLabels", Guard::X, customizeOneLineLabels},  // 27
     {"qs_elec-incrementCircuits", Guard::D, notAvailableYet},  // 28
     {"qs_elec-insertRoomPoint", Guard::D, insertRoomPoint},  // 29
     {"qs_elec-removeRoomPoint", Guard::D, removeRoomPoint},  // 30
@@ -112,18 +114,18 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-drawVerticalMainBreaker", Guard::D, oneLineDrawVerticalMainBreaker},  // 68
     {"qs_elec-oneLineDiagram-setBusBlocks", Guard::D, oneLineSetBusBlocks},  // 69
     {"qs_elec-oneLineDiagram-setReference", Guard::D, oneLineSetReference},  // 70
-    {"qs_elec-oneLineDiagram-setLabelIxes", Guard::D, notAvailableYet},  // 71
-    {"qs_elec-oneLineDiagram-getLabelList", Guard::D, notAvailableYet},  // 72
-    {"qs_elec-oneLineDiagram-getLabelStrings", Guard::D, notAvailableYet},  // 73
-    {"qs_elec-oneLineDiagram-getLabelPoints", Guard::D, notAvailableYet},  // 74
-    {"qs_elec-oneLineDiagram-setLabelPoint", Guard::D, notAvailableYet},  // 75
+    {"qs_elec-oneLineDiagram-setLabelIxes", Guard::D, oneLineSetLabelIxes},  // 71
+    {"qs_elec-oneLineDiagram-getLabelList", Guard::D, oneLineGetLabelList},  // 72
+    {"qs_elec-oneLineDiagram-getLabelStrings", Guard::D, oneLineGetLabelStrings},  // 73
+    {"qs_elec-oneLineDiagram-getLabelPoints", Guard::D, oneLineGetLabelPoints},  // 74
+    {"qs_elec-oneLineDiagram-setLabelPoint", Guard::D, oneLineSetLabelPoint},  // 75
     {"qs_elec-oneLineDiagram-connect", Guard::D, feederConnect},  // 76
     {"qs_elec-oneLineDiagram-setIxCircuit", Guard::D, feederSetIxCircuit},  // 77
     {"qs_elec-oneLineDiagram-setDeviceTextLayers", Guard::D, oneLineSetDeviceTextLayers},  // 78
     {"qs_elec-oneLineDiagram-setPanelLayers", Guard::D, oneLineSetPanelLayers},  // 79
     {"qs_elec-oneLineDiagram-setWireLayers", Guard::D, feederSetWireLayers},  // 80
-    {"qs_elec-oneLineDiagram-updateTextFieldValues", Guard::D, notAvailableYet},  // 81
-    {"qs_elec-oneLineDiagram-updateTextScale", Guard::D, notAvailableYet},  // 82
+    {"qs_elec-oneLineDiagram-updateTextFieldValues", Guard::D, oneLineUpdateTextFieldValues},  // 81
+    {"qs_elec-oneLineDiagram-updateTextScale", Guard::D, oneLineUpdateTextScale},  // 82
     {"qs_elec-oneLineDiagram-getFeederBlockInfo", Guard::D, feederGetBlockInfo},  // 83
     {"qs_elec-oneLineDiagram-addWirePoint", Guard::D, feederAddWirePoint},  // 84
     {"qs_elec-oneLineDiagram-addWirePointAtEnd", Guard::D, feederAddWirePointAtEnd},  // 85
@@ -138,8 +140,8 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-getFeederPoints-withBreaks", Guard::D, feederGetPointsWithBreaks},  // 94
     {"qs_elec-oneLineDiagram-moveFeederSegment", Guard::D, feederMoveSegment},  // 95
     {"qs_elec-oneLineDiagram-highlightFeeder", Guard::D, feederHighlight},  // 96
-    {"qs_elec-oneLineDiagram-disableLabel", Guard::D, notAvailableYet},  // 97
-    {"qs_elec-oneLineDiagram-restoreAllLabels", Guard::D, notAvailableYet},  // 98
+    {"qs_elec-oneLineDiagram-disableLabel", Guard::D, oneLineDisableLabel},  // 97
+    {"qs_elec-oneLineDiagram-restoreAllLabels", Guard::D, oneLineRestoreAllLabels},  // 98
     {"qs_elec-oneLineDiagram-highlightDevice", Guard::D, oneLineHighlightDevice},  // 99
     {"qs_elec-oneLineDiagram-getTopLugsInsertionPoint", Guard::D, oneLineGetTopLugsInsertionPoint},  // 100
     {"qs_elec-oneLineDiagram-getPanelPoints", Guard::D, oneLineGetPanelPoints},  // 101
@@ -156,15 +158,15 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-setDownConn", Guard::D, feederSetDownConn},  // 112
     {"qs_elec-oneLineDiagram-includeBus", Guard::D, oneLineIncludeBus},  // 113
     {"qs_elec-oneLineDiagram-resetConn", Guard::D, feederResetConn},  // 114
-    {"qs_elec-oneLineDiagram-addLabel", Guard::D, notAvailableYet},  // 115
-    {"qs_elec-oneLineDiagram-groupLabel", Guard::D, notAvailableYet},  // 116
-    {"qs_elec-oneLineDiagram-removeLabel", Guard::D, notAvailableYet},  // 117
-    {"qs_elec-oneLineDiagram-upgradeLabel", Guard::D, notAvailableYet},  // 118
-    {"qs_elec-oneLineDiagram-removeAllLabels", Guard::D, notAvailableYet},  // 119
-    {"qs_elec-oneLineDiagram-updateLabelLine", Guard::D, notAvailableYet},  // 120
-    {"qs_elec-oneLineDiagram-setAlignment", Guard::D, notAvailableYet},  // 121
-    {"qs_elec-oneLineDiagram-setAttachemnt", Guard::D, notAvailableYet},  // 122
-    {"qs_elec-oneLineDiagram-getAttachemnt", Guard::D, notAvailableYet},  // 123
+    {"qs_elec-oneLineDiagram-addLabel", Guard::D, oneLineAddLabel},  // 115
+    {"qs_elec-oneLineDiagram-groupLabel", Guard::D, oneLineGroupLabel},  // 116
+    {"qs_elec-oneLineDiagram-removeLabel", Guard::D, oneLineRemoveLabel},  // 117
+    {"qs_elec-oneLineDiagram-upgradeLabel", Guard::D, oneLineUpgradeLabel},  // 118
+    {"qs_elec-oneLineDiagram-removeAllLabels", Guard::D, oneLineRemoveAllLabels},  // 119
+    {"qs_elec-oneLineDiagram-updateLabelLine", Guard::D, oneLineUpdateLabelLine},  // 120
+    {"qs_elec-oneLineDiagram-setAlignment", Guard::D, oneLineSetAlignment},  // 121
+    {"qs_elec-oneLineDiagram-setAttachemnt", Guard::D, oneLineSetAttachment},  // 122
+    {"qs_elec-oneLineDiagram-getAttachemnt", Guard::D, oneLineGetAttachment},  // 123
     {"qs_elec-oneLineDiagram-getBlockName", Guard::D, oneLineGetBlockName},  // 124
     {"qs_elec-oneLineDiagram-doubleFeederWidth", Guard::D, feederDoubleWidth},  // 125
     {"qs_elec-oneLineDiagram-insertFeederLine", Guard::X, feederInsertLine},  // 126
@@ -173,10 +175,10 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-getUpstreamFeeders", Guard::D, deviceUpstreamFeeders},  // 129
     {"qs_elec-oneLineDiagram-getDownstreamFeeders", Guard::D, deviceDownstreamFeeders},  // 130
     {"qs_elec-oneLineDiagram-feeder-setTextInLine", Guard::D, feederSetTextInLine},  // 131
-    {"qs_elec-oneLineDiagram-insertLeader", Guard::D, notAvailableYet},  // 132
-    {"qs_elec-oneLineDiagram-removeLeader", Guard::D, notAvailableYet},  // 133
-    {"qs_elec-oneLineDiagram-getLeaderEndPoint", Guard::D, notAvailableYet},  // 134
-    {"qs_elec-oneLineDiagram-doesLeaderExist", Guard::D, notAvailableYet},  // 135
+    {"qs_elec-oneLineDiagram-insertLeader", Guard::D, oneLineInsertLeader},  // 132
+    {"qs_elec-oneLineDiagram-removeLeader", Guard::D, oneLineRemoveLeader},  // 133
+    {"qs_elec-oneLineDiagram-getLeaderEndPoint", Guard::D, oneLineGetLeaderEndPoint},  // 134
+    {"qs_elec-oneLineDiagram-doesLeaderExist", Guard::D, oneLineDoesLeaderExist},  // 135
     {"qs_elec-oneLineDiagram-getIndexes", Guard::D, oneLineGetIndexes},  // 136
     {"qs_elec-oneLineDiagram-insertFeederBlock", Guard::D, feederInsertBlock},  // 137
     {"qs_elec-oneLineDiagram-removeFeederBlock", Guard::D, feederRemoveBlock},  // 138
@@ -196,8 +198,8 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-feeder-setEndBlock", Guard::D, feederSetEndBlock},  // 152
     {"qs_elec-oneLineDiagram-feeder-removeAutoBreaks", Guard::D, feederRemoveAutoBreaks},  // 153
     {"qs_elec-oneLineDiagram-feeder-insertAutoBreaks", Guard::D, feederInsertAutoBreaks},  // 154
-    {"qs_elec-oneLineDiagram-moveLabel", Guard::D, notAvailableYet},  // 155
-    {"qs_elec-oneLineDiagram-rotateLabel", Guard::D, notAvailableYet},  // 156
+    {"qs_elec-oneLineDiagram-moveLabel", Guard::D, oneLineMoveLabel},  // 155
+    {"qs_elec-oneLineDiagram-rotateLabel", Guard::D, oneLineRotateLabel},  // 156
     {"AddPanelBump", Guard::D, addPanelBump},  // 157
     {"DoPanelBumpJig", Guard::D, doPanelBumpJig},  // 158
     {"RemovePanelBump", Guard::D, removePanelBump},  // 159

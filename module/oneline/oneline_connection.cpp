@@ -3,6 +3,7 @@
 
 #include "db/db_database.h"
 #include "db/db_symbol_tables.h"
+#include "core/drawing_utils.h"
 #include "db/entity_line.h"
 #include "lisp/ads.h"
 #include "oneline/oneline_entities.h"
@@ -493,9 +494,6 @@ bool oneLineConnection::setFeederItem(const std::string& type, AcDbObjectId bloc
     AcGePoint3d q;
     nearestPoint(*at, q, item.segment);
     item.distance = vertices_[static_cast<size_t>(item.segment)].distanceTo(q);
-  } else if (old != feederItems_.end() && old->block) {
-    item.segment = old->segment;
-    item.distance = old->distance;
   } else {
     // Spaced from the end it belongs to by one and a half half-lengths.
     AcGePoint3d left, right;
@@ -733,6 +731,33 @@ bool oneLineConnection::setDownstreamDevice(AcDbObjectId device, int slot, bool 
   downstreamConnection_ = feed;
   if (reroute) resetRoute();
   return true;
+}
+
+bool oneLineConnection::relinkCopiedEnds() {
+  assertWriteEnabled();
+  if (vertices_.empty() || database() == nullptr) return false;
+  const bool upOpen = upstreamDevice_.isNull() && upstreamIndex_ < 0;
+  const bool downOpen = downstreamDevice_.isNull() && downstreamIndex_ < 0;
+  if (!upOpen && !downOpen) return false;
+  const double tolerance = 1e-6 * std::max(1.0, drawingScale());
+  AcDbObjectId up, down;
+  for (const AcDbObjectId& id : modelSpaceIds(database(), oneLineDevice::desc())) {
+    oneLineDevice* dev = nullptr;
+    if (acdbOpenObject(dev, id, AcDb::kForRead) != Acad::eOk) continue;
+    if (upOpen && up.isNull() && dev->tableName() == upstreamTable_ && dev->rowIndex() == upstreamIndex_ &&
+        dev->outPoint().distanceTo(vertices_.front()) <= tolerance) {
+      up = id;
+    }
+    if (downOpen && down.isNull() && dev->tableName() == downstreamTable_ && dev->rowIndex() == downstreamIndex_ &&
+        dev->inPoint(downstreamConnection_ == 2 ? 2 : 1).distanceTo(vertices_.back()) <= tolerance) {
+      down = id;
+    }
+    dev->close();
+  }
+  bool linked = false;
+  if (!up.isNull()) linked = setUpstreamDevice(up, false) || linked;
+  if (!down.isNull()) linked = setDownstreamDevice(down, downstreamConnection_ == 2 ? 2 : 1, false) || linked;
+  return linked;
 }
 
 bool oneLineConnection::resetRoute() {

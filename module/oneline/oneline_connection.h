@@ -72,8 +72,8 @@ class oneLineConnection : public AcDbEntity {
   bool removeWireBreak(const AcGePoint3d& p);
   bool insertAutoBreak(int segment, const AcGePoint3d& p, double scale, AcDbObjectId block);
   void removeAutoBreaks();
-  // Inserts or replaces the feeder item of that type. Without a point it
-  // goes to its default place: "OCP" upstream, "DISCONNECT" and "ID"
+  // Inserts or replaces the feeder item of that type (a replaced item's
+  // layer, text and value stay). Without a point it goes to its default place: "OCP" upstream, "DISCONNECT" and "ID"
   // downstream, others on the middle of the longest segment.
   bool setFeederItem(const std::string& type, AcDbObjectId block, double size, bool flip, const AcGePoint3d* at,
                      AcDbObjectId layer = AcDbObjectId());
@@ -111,6 +111,13 @@ class oneLineConnection : public AcDbEntity {
   // re-routes. The feeder must be in a drawing; the device must be closed.
   bool setUpstreamDevice(AcDbObjectId device, bool reroute);
   bool setDownstreamDevice(AcDbObjectId device, int slot, bool reroute);
+  // A copied feeder has no device pointers (copies are not linked to the
+  // originals' devices); its ends still carry the negated rows of the
+  // devices it was copied with. An end without a device is linked again to
+  // the device of that table and negated row whose connection point is
+  // where the end is: the device copied along with it. True when an end
+  // was linked.
+  bool relinkCopiedEnds();
   // The default route between the linked devices; false without an
   // upstream device that can be opened.
   bool resetRoute();

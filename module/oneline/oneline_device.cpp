@@ -210,16 +210,23 @@ double oneLineDevice::textScale() const {
 void oneLineDevice::setTextStyle(AcDbObjectId id) {
   assertWriteEnabled();
   textStyle_ = id;
+  LabelTextSettings s;
+  s.style = id;
+  labels_.applySettings(s);
 }
 
 void oneLineDevice::setTextLayer(AcDbObjectId id) {
   assertWriteEnabled();
   textLayer_ = id;
+  LabelTextSettings s;
+  s.layer = id;
+  labels_.applySettings(s);
 }
 
 void oneLineDevice::setTextScale(double scale) {
   assertWriteEnabled();
   textScale_ = scale;
+  labels_.applyTextSize(scale);
 }
 
 AcDbObjectId oneLineDevice::leaderLayer() const {
@@ -242,9 +249,27 @@ void oneLineDevice::setLeaderSettings(AcDbObjectId layer, const std::string& nam
   leaderLayer_ = layer;
   leaderStyleName_ = name;
   leaderSize_ = size;
+  LabelTextSettings s;
+  s.leaderLayer = layer;
+  s.leaderName = name;
+  s.leaderSize = size;
+  labels_.applySettings(s);
 }
 
-int oneLineDevice::labelCount() const { return 0; }
+int oneLineDevice::labelCount() const {
+  assertReadEnabled();
+  return labels_.count();
+}
+
+LabelList& oneLineDevice::labels() {
+  assertWriteEnabled();
+  return labels_;
+}
+
+const LabelList& oneLineDevice::labels() const {
+  assertReadEnabled();
+  return labels_;
+}
 
 // --- connection points ---------------------------------------------------------------------
 
@@ -274,9 +299,17 @@ void oneLineDevice::setBlockScale(double) {}
 
 // --- drawing and editing: a bare device shows only its labels ----------------------------------
 
-bool oneLineDevice::subWorldDraw(AcGiWorldDraw*) const { return true; }
+bool oneLineDevice::subWorldDraw(AcGiWorldDraw* wd) const {
+  assertReadEnabled();
+  labels_.draw(wd, textLayer_.isValid() && !textLayer_.isErased() ? textLayer_ : AcDbObjectId());
+  return true;
+}
 
-Acad::ErrorStatus oneLineDevice::subTransformBy(const AcGeMatrix3d&) { return Acad::eOk; }
+Acad::ErrorStatus oneLineDevice::subTransformBy(const AcGeMatrix3d& xform) {
+  assertWriteEnabled();
+  labels_.transformBy(xform);
+  return Acad::eOk;
+}
 
 // The host transforms the device itself instead: the owned symbols and
 // labels must not be shared with a copy made behind the device's back.
@@ -285,15 +318,19 @@ Acad::ErrorStatus oneLineDevice::subGetTransformedCopy(const AcGeMatrix3d&, AcDb
   return Acad::eNotImplementedYet;
 }
 
-Acad::ErrorStatus oneLineDevice::subGetGripPoints(AcGePoint3dArray&, AcDbIntArray&, AcDbIntArray&) const {
+Acad::ErrorStatus oneLineDevice::subGetGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+  assertReadEnabled();
+  labels_.getGripPoints(gripPoints);
   return Acad::eOk;
 }
 
-Acad::ErrorStatus oneLineDevice::subMoveGripPointsAt(const AcDbIntArray&, const AcGeVector3d&) {
+Acad::ErrorStatus oneLineDevice::subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+  assertWriteEnabled();
+  labels_.moveGripPointsAt(indices, offset);
   return Acad::eOk;
 }
 
-int oneLineDevice::baseGripCount() const { return 0; }
+int oneLineDevice::baseGripCount() const { return labels_.gripCount(); }
 
 // --- feeders follow the device ---------------------------------------------------------------
 
@@ -357,9 +394,16 @@ Acad::ErrorStatus oneLineDevice::subMoveStretchPointsAt(const AcDbIntArray&, con
   return Acad::eNotImplementedYet;
 }
 
-Acad::ErrorStatus oneLineDevice::subGetGeomExtents(AcDbExtents&) const { return Acad::eOk; }
+Acad::ErrorStatus oneLineDevice::subGetGeomExtents(AcDbExtents& extents) const {
+  assertReadEnabled();
+  labels_.addExtents(extents);
+  return Acad::eOk;
+}
 
-Acad::ErrorStatus oneLineDevice::subExplode(AcDbVoidPtrArray&) const { return Acad::eOk; }
+Acad::ErrorStatus oneLineDevice::subExplode(AcDbVoidPtrArray& entitySet) const {
+  assertReadEnabled();
+  return labels_.explode(entitySet, textLayer_.isValid() && !textLayer_.isErased() ? textLayer_ : AcDbObjectId());
+}
 
 void oneLineDevice::subList() const {
   AcDbEntity::subList();
@@ -379,7 +423,8 @@ void oneLineDevice::subList() const {
 // device   := version:Int32 tableName:String rowIndex:Int32 feed1:optSoft feed2:optSoft
 //             textLayer:optHard textStyle:optHard textScale:Double
 //             [version >= 4: leaderLayer:optHard leaderStyleName:String leaderSize:Double]
-//             connectionCount:Int32 { optSoft } labelCount:Int32 { label }
+//             connectionCount:Int32 { optSoft } labels (oneline/oneline_label.h; before
+//             version 2 only a count of 0 is read)
 // optSoft  := Bool [SoftPointerId when true]     optHard := Bool [HardPointerId when true]
 
 Acad::ErrorStatus oneLineDevice::dwgOutFields(AcDbDwgFiler* filer) const {
@@ -409,8 +454,7 @@ Acad::ErrorStatus oneLineDevice::dwgOutFields(AcDbDwgFiler* filer) const {
   for (const AcDbObjectId& id : connections_) {
     if ((es = writeOptionalId(filer, id, false)) != Acad::eOk) return es;
   }
-  filer->writeInt32(0);  // labels
-  return filer->filerStatus();
+  return labels_.dwgOutFields(filer);
 }
 
 Acad::ErrorStatus oneLineDevice::dwgInFields(AcDbDwgFiler* filer) {
@@ -450,11 +494,17 @@ Acad::ErrorStatus oneLineDevice::dwgInFields(AcDbDwgFiler* filer) {
     if (version <= 2 && std::find(connections.begin(), connections.end(), id) != connections.end()) continue;
     connections.push_back(id);
   }
-  Adesk::Int32 labels = 0;
-  if ((es = filer->readInt32(&labels)) != Acad::eOk) return es;
-  // Labels are read by the label editor, which this build does not have:
-  // such a device stays a proxy and keeps its record unchanged.
-  if (labels != 0) return Acad::eMakeMeProxy;
+  LabelList labels;
+  if (version >= 2) {
+    if ((es = labels.dwgInFields(filer)) != Acad::eOk) return es;
+  } else {
+    // The first devices kept their labels in a layout of their own, which
+    // this build cannot read: such a device stays a proxy with its record
+    // unchanged; one without labels reads as usual.
+    Adesk::Int32 count = 0;
+    if ((es = filer->readInt32(&count)) != Acad::eOk) return es;
+    if (count != 0) return Acad::eMakeMeProxy;
+  }
 
   setDatabaseLink(table, index);
   feed1_ = f1;
@@ -471,6 +521,7 @@ Acad::ErrorStatus oneLineDevice::dwgInFields(AcDbDwgFiler* filer) {
   leaderLayer_ = leader;
   leaderStyleName_ = leaderName;
   leaderSize_ = leaderSize;
+  labels_ = std::move(labels);
   return filer->filerStatus();
 }
 

@@ -2,8 +2,8 @@
 // kinds) and the feeders that connect them.
 //
 // A device ties one drawing object to one row of the project database and
-// keeps which feeders end at it and which leave it; a feeder points back at
-// both its devices.
+// keeps which feeders end at it and which leave it, and owns its labels; a
+// feeder points back at both its devices.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "db/db_entity.h"
 #include "db/entity_blockref.h"
+#include "oneline/oneline_label.h"
 
 namespace qs::elec {
 
@@ -85,8 +86,9 @@ class oneLineDevice : public AcDbEntity {
   const std::string& leaderStyleName() const;
   double leaderSize() const;
   void setLeaderSettings(AcDbObjectId layer, const std::string& name, double size);
-  // The labels are filled by the label editor; none exist yet.
   int labelCount() const;
+  qs::elec::LabelList& labels();
+  const qs::elec::LabelList& labels() const;
 
   // --- connection points ---------------------------------------------------------
   // Where the feeder of circuit 1 or 2 ends; the origin for a bare device.
@@ -150,6 +152,7 @@ class oneLineDevice : public AcDbEntity {
   AcDbObjectId leaderLayer_;
   std::string leaderStyleName_;
   double leaderSize_ = 0.0;
+  qs::elec::LabelList labels_;
 };
 
 // A device drawn as a block symbol that it owns.

@@ -281,8 +281,9 @@ int feederSetIxCircuit() {
 }
 
 int feederSetUpConn() {
-  return withOpened<oneLineConnection>(AcDb::kForRead, [](Opened<oneLineConnection>& f, const resbuf*&) {
+  return withOpened<oneLineConnection>(AcDb::kForWrite, [](Opened<oneLineConnection>& f, const resbuf*&) {
     if (f.p == nullptr) return kStatusBadData;
+    f->relinkCopiedEnds();
     const AcDbObjectId self = f->objectId();
     const AcDbObjectId up = f->upstreamDevice();
     f.close();
@@ -300,6 +301,7 @@ int feederSetDownConn() {
     std::int32_t slot = 1;
     if (!readInt(c, slot)) return kStatusWrongType;
     if (f.p == nullptr) return kStatusBadData;
+    f->relinkCopiedEnds();
     const AcDbObjectId down = f->downstreamDevice();
     if (down.isNull() || !f->setDownstreamDevice(down, slot, false)) return kStatusOk;
     acedRetT();
@@ -310,6 +312,7 @@ int feederSetDownConn() {
 int feederResetConn() {
   return withOpened<oneLineConnection>(AcDb::kForWrite, [](Opened<oneLineConnection>& f, const resbuf*&) {
     if (f.p == nullptr) return kStatusBadData;
+    f->relinkCopiedEnds();
     if (f->resetRoute()) acedRetT();
     return kStatusOk;
   });
@@ -623,16 +626,29 @@ int feederRemoveAutoBreaks() {
 int feederInsertBlock() {
   return withOpened<oneLineConnection>(AcDb::kForWrite, [](Opened<oneLineConnection>& f, const resbuf*& c) {
     std::string type, name;
-    bool flip = false, hasPoint = false;
+    bool flip = false, hasPoint = false, ask = false;
     double size = 1.0;
     AcGePoint3d at;
-    if (!readString(c, type) || !readBool(c, flip) || !readString(c, name) || !readReal(c, size) ||
-        !readOptionalPoint(c, at, hasPoint)) {
+    if (!readString(c, type) || !readBool(c, flip) || !readString(c, name) || !readReal(c, size)) {
+      return kStatusWrongType;
+    }
+    // T instead of a point: the user places the block.
+    if (c != nullptr && c->restype == RTT) {
+      ask = true;
+      c = c->rbnext;
+    } else if (!readOptionalPoint(c, at, hasPoint)) {
       return kStatusWrongType;
     }
     if (f.p == nullptr) return kStatusBadData;
     const AcDbObjectId block = blockNamed(name);
-    if (!block.isNull() && f->setFeederItem(type, block, size, flip, hasPoint ? &at : nullptr)) acedRetT();
+    if (block.isNull()) return kStatusOk;
+    if (ask) {
+      OneLineConnectionJig jig(false, nullptr);
+      bool cancelled = false;
+      hasPoint = jig.askFeederBlockLocation(at, cancelled);
+      if (cancelled) return kStatusOk;
+    }
+    if (f->setFeederItem(type, block, size, flip, hasPoint ? &at : nullptr)) acedRetT();
     return kStatusOk;
   });
 }

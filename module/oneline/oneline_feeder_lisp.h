@@ -46,7 +46,7 @@ int deviceDownstreamFeeders();
 int feederSetTextInLine();
 // getIndexes entity -> ((90 . row)) or ((90 . up) (91 . down) (93 . circuit))
 int oneLineGetIndexes();
-// insertFeederBlock feeder type flip blockName size [point] -> T
+// insertFeederBlock feeder type flip blockName size [point | T to ask where] -> T
 int feederInsertBlock();
 // removeFeederBlock / feeder-flipBlock feeder type -> T or nil
 int feederRemoveBlock();

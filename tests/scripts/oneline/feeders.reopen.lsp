@@ -1,0 +1,27 @@
+;;; The drawing feeders.lsp saved, read back in a new process: every link is
+;;; still there.
+
+(setq feeders (ssgetx-oneLineConnection)
+      devices (ssgetx-oneLineDevice))
+(check "three feeders" 3 (length feeders))
+(check "four panels" 4 (length devices))
+(defun byRow (row) (car (vl-remove-if-not '(lambda (d) (equal (qs_elec-oneLineDiagram-getIndexes d) (list (cons 90 row)))) devices)))
+(defun byCircuit (ix) (car (vl-remove-if-not '(lambda (f) (= (cdr (assoc 93 (qs_elec-oneLineDiagram-getIndexes f))) ix)) feeders)))
+(setq main (byRow 12) sub (byRow 13) other (byRow 14) subCopy (byRow -13)
+      f (byCircuit 7) g (byCircuit 8) fc (byCircuit -7))
+(check "feeder rows" '((90 . 12) (91 . 13) (93 . 7)) (qs_elec-oneLineDiagram-getIndexes f))
+(check "route" '((20.0 60.0 0.0) (20.0 30.0 0.0) (120.0 30.0 0.0) (120.0 0.0 0.0))
+       (qs_elec-oneLineDiagram-getFeederPoints f))
+(check "main's feeders" T (and (member f (qs_elec-oneLineDiagram-getDownstreamFeeders main))
+                               (member g (qs_elec-oneLineDiagram-getDownstreamFeeders main)) T))
+(check "sub fed by f" (list f) (qs_elec-oneLineDiagram-getUpstreamFeeders sub))
+(check "other fed by g" (list g) (qs_elec-oneLineDiagram-getUpstreamFeeders other))
+(check "the copy fed by its copy" (list fc) (qs_elec-oneLineDiagram-getUpstreamFeeders subCopy))
+(check "copy's rows" '((90 . -12) (91 . -13) (93 . -7)) (qs_elec-oneLineDiagram-getIndexes fc))
+;; The links still work: a move drags the feeder, a reset re-routes it.
+(command "MOVE" sub "" '(0 0) '(10 0))
+(check "dragged after reopening" '(130.0 0.0 0.0) (last (qs_elec-oneLineDiagram-getFeederPoints f)))
+(check "reset" T (qs_elec-oneLineDiagram-resetConn f))
+(check "re-routed" '((20.0 60.0 0.0) (20.0 30.0 0.0) (130.0 30.0 0.0) (130.0 0.0 0.0))
+       (qs_elec-oneLineDiagram-getFeederPoints f))
+(check-done)
