@@ -9,9 +9,9 @@ packages=(
   libsqlite3-dev sqlite3
   libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
   poppler-utils librecad
+  libgraphviz-dev  # the yardstick of the riser layout benchmark
   python3 python3-ezdxf
   clang libclang-rt-dev
-  librecad
 )
 
 missing=()

@@ -125,52 +125,36 @@
 (dwg-render (strcat *demo-out* "plan.png"))
 (dwg-render (strcat *demo-out* "plan.svg"))
 
-;;; The one-line diagram, a drawing of its own: the service switchboard with
-;;; its main breaker and meter, a transformer and two panels, each from its
-;;; row of the project database. Plain lines join the devices' connection
-;;; points until feeders can be drawn.
-(defun demo-panel-row (db description panelType)
-  (projectdb-exec db "insert into tblPanel (sDescription, iPanelType) values (?, ?)" (list description panelType))
-  (room-lastKey db "tblPanel" "ixPanel"))
-(setq *demo-rows*
-  (room-withDatabase
-    (function (lambda (db)
-                (mapcar '(lambda (row) (cons (car row) (demo-panel-row db (car row) (cadr row))))
-                        '(("MSB" 9) ("T1" 1) ("LP1" 0) ("HP1" 0)))))))
-(defun demo-row (name) (cdr (assoc name *demo-rows*)))
-
+;;; The one-line diagram, a drawing of its own: the building's distribution
+;;; as rows of the project database (each piece of equipment, the circuit of
+;;; its parent that feeds it, the feeder's protection and wire size), drawn
+;;; as a riser diagram laid out from those rows by ONELINE-FROMDB.
+(setq *demo-msb* (oneline-addRow "MSB" 9 nil 2000 "480Y/277V" nil nil)
+      *demo-t1* (oneline-addRow "T1" 1 *demo-msb* nil "208Y/120V" 225 "4#4/0, 1#4G")
+      *demo-t2* (oneline-addRow "T2" 1 *demo-msb* nil "208Y/120V" 125 "4#1, 1#6G")
+      *demo-hp1* (oneline-addRow "HP1" 0 *demo-msb* 225 "480Y/277V" 225 "4#4/0, 1#4G")
+      *demo-mcc* (oneline-addRow "MCC1" 8 *demo-msb* 600 "480Y/277V" 600 "2 SETS 4#350, 1#1G")
+      *demo-ats* (oneline-addRow "ATS1" 6 *demo-msb* 260 "480Y/277V" 250 "4#250, 1#4G")
+      *demo-dp1* (oneline-addRow "DP1" 0 *demo-t1* 400 "208Y/120V" 400 "2 SETS 4#3/0, 1#3G")
+      *demo-em1* (oneline-addRow "EM1" 0 *demo-ats* 100 "480Y/277V" 100 "4#3, 1#8G"))
+(foreach row '(("LP1" 100 "4#1, 1#8G") ("LP2" 100 "4#1, 1#8G") ("LP3" 225 "4#4/0, 1#4G"))
+  (oneline-addRow (car row) 0 *demo-dp1* (cadr row) "208Y/120V" (cadr row) (caddr row)))
+(foreach row '(("LP4" 100 "4#1, 1#8G") ("KP1" 125 "4#1/0, 1#6G"))
+  (oneline-addRow (car row) 0 *demo-t2* (cadr row) "208Y/120V" (cadr row) (caddr row)))
+(setq *demo-equipment* 13)
+;; A piece of equipment added later and a feeder re-sized: the second run
+;; brings the diagram up to date in place.
 (dwg-open (strcat *demo-out* "oneline.dxf"))
 (setvar "DIMSCALE" 48.0)
-(setq *demo-msb*
-  (qs_elec-oneLineDiagram-insertPanel "Panel" (demo-row "MSB") '(0.0 720.0) '(360.0 600.0)
-                                      "QS-OL-LUGS" T "" nil "QS-OL-BREAKER" T T
-                                      "" "" "" "" 12.0 4.0 0.0 T T))
-(qs_elec-oneLineDiagram-panel-insertMeter *demo-msb* "QS-OL-METER")
-(setq *demo-t1* (qs_elec-oneLineDiagram-insertBlock "Panel" (demo-row "T1") '(90.0 480.0) "QS-OL-TRANSFORMER" 4.0))
-(setq *demo-lp1*
-  (qs_elec-oneLineDiagram-insertPanel "Panel" (demo-row "LP1") '(50.0 360.0) '(130.0 180.0)
-                                      "QS-OL-LUGS" T "" nil "" nil nil "" "" "" "" 12.0 4.0 0.0 T T))
-(setq *demo-hp1*
-  (qs_elec-oneLineDiagram-insertPanel "Panel" (demo-row "HP1") '(230.0 480.0) '(310.0 300.0)
-                                      "QS-OL-LUGS" T "" nil "QS-OL-BREAKER" T nil "" "" "" "" 12.0 4.0 0.0 T T))
-(qs_elec-oneLineDiagram-setPanelBumpPoints *demo-hp1* '(250.0 300.0) '(290.0 288.0) 1)
-
-;; From a point on the switchboard's horizontal bus to a device's in-point,
-;; down then across.
-(defun demo-feed (x device / to)
-  (setq to (qs_elec-oneLineDiagram-getDefaultInPoint device 1))
-  (demo-line (list x 660.0) (list x (+ (cadr to) 24.0)) "E-ONELINE" 7)
-  (demo-line (list x (+ (cadr to) 24.0)) (list (car to) (+ (cadr to) 24.0)) "E-ONELINE" 7)
-  (demo-line (list (car to) (+ (cadr to) 24.0)) to "E-ONELINE" 7))
-(demo-feed 90.0 *demo-t1*)
-(demo-feed 270.0 *demo-hp1*)
-(demo-line (qs_elec-oneLineDiagram-getDefaultOutPoint *demo-t1*)
-           (qs_elec-oneLineDiagram-getDefaultInPoint *demo-lp1* 1) "E-ONELINE" 7)
-;; Each device's row name above its upper-left corner.
-(foreach named (list (cons "MSB" *demo-msb*) (cons "T1" *demo-t1*) (cons "LP1" *demo-lp1*) (cons "HP1" *demo-hp1*))
-  (setq corners (qs_elec-oneLineDiagram-extents (cdr named)))
-  (demo-text (list (car (car corners)) (+ (max (cadr (car corners)) (cadr (cadr corners))) 6.0)) 8.0
-             (car named) "E-ONELINE-TEXT" 2))
+(setq *demo-oneline* (oneline-fromDatabase))
+(setq *demo-ep1* (oneline-addRow "EP1" 0 *demo-em1* 60 "208Y/120V" 60 "4#6, 1#10G")
+      *demo-equipment* (1+ *demo-equipment*))
+(room-withDatabase
+  (function (lambda (db)
+              (projectdb-exec db "update tblPanel set sFdrWireDescription1 = '4#3/0, 1#4G' where ixPanel = ?"
+                              (list *demo-hp1*)))))
+(setq *demo-oneline-update* (oneline-fromDatabase)
+      *demo-feeders* (length (ssgetx-oneLineConnection)))
 (dwg-save)
 (dwg-render (strcat *demo-out* "oneline.png"))
 (dwg-activate (strcat *demo-out* "plan.dxf"))
@@ -276,8 +260,11 @@
                 ", hangers on the main run: " (itoa (length (qs_elec-conduit-getHangerList *demo-conduit*))))
         (strcat "cable trays: " (itoa (demo-count "QSELECCABLETRAY"))
                 ", hangers: " (itoa (length (qs_elec-cableTray-getHangerList *demo-tray*))))
-        (strcat "one-line diagram: " (itoa (length *demo-rows*)) " devices from panel rows, picture "
-                *demo-out* "oneline.png")
+        (strcat "one-line diagram: " (itoa *demo-equipment*) " pieces of distribution equipment from the"
+                " project database, " (itoa *demo-feeders*) " feeders; a second"
+                " run after rows changed placed " (itoa (cdr (assoc "placed" *demo-oneline-update*))) ", kept "
+                (itoa (cdr (assoc "kept" *demo-oneline-update*))) ", re-routed "
+                (itoa (cdr (assoc "routed" *demo-oneline-update*))) "; picture " *demo-out* "oneline.png")
         (strcat "drawn: " *demo-drawn*)
         (strcat "picture: " *demo-out* "plan.png"))
    ;; What the project explorer shows, one line per row.

@@ -19,6 +19,8 @@
 #include "oneline/oneline_label_dialogs.h"
 #include "oneline/oneline_label_lisp.h"
 #include "oneline/oneline_lisp.h"
+#include "oneline/oneline_panel_lisp.h"
+#include "oneline/riser_layout.h"
 #include "photometrics/contour_lisp.h"
 #include "photometrics/pbp_lisp.h"
 #include "photometrics/reflection_lisp.h"
@@ -112,8 +114,8 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-insertBlock", Guard::D, oneLineInsertBlock},  // 65
     {"qs_elec-oneLineDiagram-insertPanel", Guard::D, oneLineInsertPanel},  // 66
     {"qs_elec-oneLineDiagram-drawBus", Guard::D, oneLineDrawBus},  // 67
-    {"qs_elec-oneLineDiagram-drawVerticalMainBreaker", Guard::D, notAvailableYet},  // 68
-    {"qs_elec-oneLineDiagram-setBusBlocks", Guard::D, notAvailableYet},  // 69
+    {"qs_elec-oneLineDiagram-drawVerticalMainBreaker", Guard::D, oneLineDrawVerticalMainBreaker},  // 68
+    {"qs_elec-oneLineDiagram-setBusBlocks", Guard::D, oneLineSetBusBlocks},  // 69
     {"qs_elec-oneLineDiagram-setReference", Guard::D, oneLineSetReference},  // 70
     {"qs_elec-oneLineDiagram-setLabelIxes", Guard::D, oneLineSetLabelIxes},  // 71
     {"qs_elec-oneLineDiagram-getLabelList", Guard::D, oneLineGetLabelList},  // 72
@@ -122,8 +124,8 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-setLabelPoint", Guard::D, oneLineSetLabelPoint},  // 75
     {"qs_elec-oneLineDiagram-connect", Guard::D, feederConnect},  // 76
     {"qs_elec-oneLineDiagram-setIxCircuit", Guard::D, feederSetIxCircuit},  // 77
-    {"qs_elec-oneLineDiagram-setDeviceTextLayers", Guard::D, notAvailableYet},  // 78
-    {"qs_elec-oneLineDiagram-setPanelLayers", Guard::D, notAvailableYet},  // 79
+    {"qs_elec-oneLineDiagram-setDeviceTextLayers", Guard::D, oneLineSetDeviceTextLayers},  // 78
+    {"qs_elec-oneLineDiagram-setPanelLayers", Guard::D, oneLineSetPanelLayers},  // 79
     {"qs_elec-oneLineDiagram-setWireLayers", Guard::D, feederSetWireLayers},  // 80
     {"qs_elec-oneLineDiagram-updateTextFieldValues", Guard::D, oneLineUpdateTextFieldValues},  // 81
     {"qs_elec-oneLineDiagram-updateTextScale", Guard::D, oneLineUpdateTextScale},  // 82
@@ -144,17 +146,17 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-disableLabel", Guard::D, oneLineDisableLabel},  // 97
     {"qs_elec-oneLineDiagram-restoreAllLabels", Guard::D, oneLineRestoreAllLabels},  // 98
     {"qs_elec-oneLineDiagram-highlightDevice", Guard::D, oneLineHighlightDevice},  // 99
-    {"qs_elec-oneLineDiagram-getTopLugsInsertionPoint", Guard::D, notAvailableYet},  // 100
+    {"qs_elec-oneLineDiagram-getTopLugsInsertionPoint", Guard::D, oneLineGetTopLugsInsertionPoint},  // 100
     {"qs_elec-oneLineDiagram-getPanelPoints", Guard::D, oneLineGetPanelPoints},  // 101
     {"qs_elec-oneLineDiagram-getBusPoints", Guard::D, oneLineGetBusPoints},  // 102
-    {"qs_elec-oneLineDiagram-getVerticalBusLine", Guard::D, notAvailableYet},  // 103
-    {"qs_elec-oneLineDiagram-getHorizontalBusLine", Guard::D, notAvailableYet},  // 104
+    {"qs_elec-oneLineDiagram-getVerticalBusLine", Guard::D, oneLineGetVerticalBusLine},  // 103
+    {"qs_elec-oneLineDiagram-getHorizontalBusLine", Guard::D, oneLineGetHorizontalBusLine},  // 104
     {"qs_elec-oneLineDiagram-getDefaultInPoint", Guard::D, oneLineGetDefaultInPoint},  // 105
     {"qs_elec-oneLineDiagram-getDefaultOutPoint", Guard::D, oneLineGetDefaultOutPoint},  // 106
     {"qs_elec-oneLineDiagram-getDefaultInDirection", Guard::D, oneLineGetDefaultInDirection},  // 107
     {"qs_elec-oneLineDiagram-getDefaultOutDirection", Guard::D, oneLineGetDefaultOutDirection},  // 108
-    {"qs_elec-oneLineDiagram-setBusPoints", Guard::D, notAvailableYet},  // 109
-    {"qs_elec-oneLineDiagram-createBus", Guard::D, notAvailableYet},  // 110
+    {"qs_elec-oneLineDiagram-setBusPoints", Guard::D, oneLineSetBusPoints},  // 109
+    {"qs_elec-oneLineDiagram-createBus", Guard::D, oneLineCreateBus},  // 110
     {"qs_elec-oneLineDiagram-setUpConn", Guard::D, feederSetUpConn},  // 111
     {"qs_elec-oneLineDiagram-setDownConn", Guard::D, feederSetDownConn},  // 112
     {"qs_elec-oneLineDiagram-includeBus", Guard::D, oneLineIncludeBus},  // 113
@@ -187,12 +189,12 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-panel-removeMeter", Guard::D, oneLinePanelRemoveMeter},  // 140
     {"qs_elec-oneLineDiagram-panel-getMeterBlock", Guard::D, oneLinePanelGetMeterBlock},  // 141
     {"qs_elec-oneLineDiagram-panel-getMeterInfo", Guard::D, oneLineGetMeterInfo},  // 142
-    {"qs_elec-oneLineDiagram-panel-setMeterLayer", Guard::D, notAvailableYet},  // 143
-    {"qs_elec-oneLineDiagram-panel-setPoints", Guard::D, notAvailableYet},  // 144
-    {"qs_elec-oneLineDiagram-panel-setBusEnd", Guard::D, notAvailableYet},  // 145
-    {"qs_elec-oneLineDiagram-panel-setBusStart", Guard::D, notAvailableYet},  // 146
-    {"qs_elec-oneLineDiagram-panel-setVerticalBusTop", Guard::D, notAvailableYet},  // 147
-    {"qs_elec-oneLineDiagram-panel-setMainBreakerPoint", Guard::D, notAvailableYet},  // 148
+    {"qs_elec-oneLineDiagram-panel-setMeterLayer", Guard::D, oneLinePanelSetMeterLayer},  // 143
+    {"qs_elec-oneLineDiagram-panel-setPoints", Guard::D, oneLinePanelSetPoints},  // 144
+    {"qs_elec-oneLineDiagram-panel-setBusEnd", Guard::D, oneLinePanelSetBusEnd},  // 145
+    {"qs_elec-oneLineDiagram-panel-setBusStart", Guard::D, oneLinePanelSetBusStart},  // 146
+    {"qs_elec-oneLineDiagram-panel-setVerticalBusTop", Guard::D, oneLinePanelSetVerticalBusTop},  // 147
+    {"qs_elec-oneLineDiagram-panel-setMainBreakerPoint", Guard::D, oneLinePanelSetMainBreakerPoint},  // 148
     {"qs_elec-oneLineDiagram-feeder-flipBlock", Guard::D, feederFlipBlock},  // 149
     {"qs_elec-oneLineDiagram-feeder-setBlockLocation", Guard::D, feederSetBlockLocation},  // 150
     {"qs_elec-oneLineDiagram-feeder-setStartBlock", Guard::D, feederSetStartBlock},  // 151
@@ -201,20 +203,30 @@ const Entry kSecondTable[] = {
     {"qs_elec-oneLineDiagram-feeder-insertAutoBreaks", Guard::D, feederInsertAutoBreaks},  // 154
     {"qs_elec-oneLineDiagram-moveLabel", Guard::D, oneLineMoveLabel},  // 155
     {"qs_elec-oneLineDiagram-rotateLabel", Guard::D, oneLineRotateLabel},  // 156
-    {"AddPanelBump", Guard::D, notAvailableYet},  // 157
-    {"DoPanelBumpJig", Guard::D, notAvailableYet},  // 158
-    {"RemovePanelBump", Guard::D, notAvailableYet},  // 159
+    {"AddPanelBump", Guard::D, addPanelBump},  // 157
+    {"DoPanelBumpJig", Guard::D, doPanelBumpJig},  // 158
+    {"RemovePanelBump", Guard::D, removePanelBump},  // 159
     {"qs_elec-oneLineDiagram-getPanelBumpPoints", Guard::D, oneLineGetPanelBumpPoints},  // 160
     {"qs_elec-oneLineDiagram-setPanelBumpPoints", Guard::D, oneLineSetPanelBumpPoints},  // 161
-    {"DoVerticalBusJig", Guard::D, notAvailableYet},  // 162
+    {"DoVerticalBusJig", Guard::D, doVerticalBusJig},  // 162
     {"qs_elec-oneLineDiagram-explode", Guard::N, oneLineExplode},  // 163
+};
+
+// Codes from 164 on: helpers of the companion layer's own commands, outside
+// the two fixed tables.
+const Entry kHelperTable[] = {
+    {"qs_elec-oneLineDiagram-layoutRiser", Guard::N, riser::layoutRiserLisp},  // 164
 };
 
 constexpr int kFirstCount = static_cast<int>(std::size(kFirstTable));
 constexpr int kSecondCount = static_cast<int>(std::size(kSecondTable));
+constexpr int kHelperCount = static_cast<int>(std::size(kHelperTable));
 static_assert(kFirstCount == 65 && kSecondCount == 99, "the function codes are fixed");
 
-const Entry& entryFor(int code) { return code < kFirstCount ? kFirstTable[code] : kSecondTable[code - kFirstCount]; }
+const Entry& entryFor(int code) {
+  if (code >= kFunctionCount) return kHelperTable[code - kFunctionCount];
+  return code < kFirstCount ? kFirstTable[code] : kSecondTable[code - kFirstCount];
+}
 
 // One plain handler per function code, as the host's registration wants a
 // function without arguments; each enters its entry through its guard.
@@ -237,7 +249,7 @@ constexpr std::array<AcedRegFunc, sizeof...(Codes)> makeHandlers(std::integer_se
   return {&handler<Codes>...};
 }
 
-constexpr auto kHandlers = makeHandlers(std::make_integer_sequence<int, kFunctionCount>{});
+constexpr auto kHandlers = makeHandlers(std::make_integer_sequence<int, kFunctionCount + kHelperCount>{});
 
 void registerRange(int base, int count) {
   for (int i = 0; i < count; ++i) {
@@ -260,15 +272,17 @@ static_assert(kFunctionCount == 164, "164 LISP functions");
 void registerLispFunctions() {
   registerRange(0, kFirstCount);
   registerRange(kFirstCount, kSecondCount);
+  registerRange(kFunctionCount, kHelperCount);
 }
 
 void removeLispFunctions() {
   removeRange(0, kFirstCount);
   removeRange(kFirstCount, kSecondCount);
+  removeRange(kFunctionCount, kHelperCount);
 }
 
 const char* functionName(int code) {
-  if (code < 0 || code >= kFunctionCount) return "";
+  if (code < 0 || code >= kFunctionCount + kHelperCount) return "";
   return entryFor(code).name;
 }
 

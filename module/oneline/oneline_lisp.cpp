@@ -9,6 +9,7 @@
 #include "db/db_database.h"
 #include "db/db_symbol_tables.h"
 #include "oneline/oneline_entities.h"
+#include "oneline/oneline_panel_lisp.h"
 
 namespace qs::elec {
 
@@ -249,28 +250,7 @@ int oneLineGetBusPoints() {
     if (!panel->getBusPoints(bus)) return kStatusOk;
     ResultList out;
     out.beginList();
-    out.addPair("pTop", bus.start);
-    out.addPairBool("bFlipTop", bus.topFlipped);
-    out.addPair("pTopLugsBottom", bus.topIn);
-    out.addPair("pBottom", bus.end);
-    out.addPairBool("bFlipBottom", bus.bottomFlipped);
-    if (bus.hasMainBreaker) {
-      out.addPair("pMainBreaker", bus.mainBreaker);
-    } else {
-      out.addPairNil("pMainBreaker");
-    }
-    out.addPairBool("bFlipMainBreaker", bus.mainBreakerFlipped);
-    if (bus.hasMeter) {
-      out.addPair("pMeter", bus.meter);
-    } else {
-      out.addPairNil("pMeter");
-    }
-    out.addPairBool("bFlipMeter", bus.meterFlipped);
-    out.addPairBool("bVerticalMainBreaker", bus.verticalMainBreaker);
-    if (bus.verticalMainBreaker) {
-      out.addPair("pHorizontalStart", bus.horizontalStart);
-      out.addPair("pHorizontalEnd", bus.horizontalEnd);
-    }
+    addBusPointPairs(out, bus);
     out.finishList();
     return kStatusOk;
   });

@@ -1098,3 +1098,24 @@ Acad::ErrorStatus oneLinePanel::dwgInFields(AcDbDwgFiler* filer) {
   version_ = version;
   return filer->filerStatus();
 }
+
+// --- the bus as a whole ------------------------------------------------------------------------------------
+
+void oneLinePanel::setBusGeometry(const AcGePoint3d& start, const AcGePoint3d& end, bool verticalMainBreaker,
+                                  const AcGePoint3d& horizontalStart, const AcGePoint3d& horizontalEnd) {
+  assertWriteEnabled();
+  busStart_ = start;
+  busEnd_ = end;
+  verticalMainBreaker_ = verticalMainBreaker;
+  horizontalBusStart_ = verticalMainBreaker ? horizontalStart : start;
+  horizontalBusEnd_ = verticalMainBreaker ? horizontalEnd : end;
+  placeTopBlock();
+  placeBottomBlock();
+  reseatBusBlocks();
+}
+
+void oneLinePanel::setBlockFlipped(Slot slot, bool flipped) {
+  assertWriteEnabled();
+  AcDbBlockReference* ref = blocks_[slot].get();
+  if (ref != nullptr && isFlipped(*ref) != flipped) mirrorBlock(*ref);
+}

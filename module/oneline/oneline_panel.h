@@ -52,6 +52,11 @@ class oneLinePanel : public oneLineDevice {
   // bottom block's "IN" anchor.
   AcGePoint3d busBottomPoint() const;
 
+  // The bus as a whole, as a bus jig answers it: its ends and, with a
+  // vertical main breaker, the horizontal bus; the blocks follow.
+  void setBusGeometry(const AcGePoint3d& start, const AcGePoint3d& end, bool verticalMainBreaker,
+                      const AcGePoint3d& horizontalStart, const AcGePoint3d& horizontalEnd);
+
   struct BusPoints {
     AcGePoint3d start;
     bool topFlipped = false;
@@ -83,6 +88,8 @@ class oneLinePanel : public oneLineDevice {
   void removeMeter();
   void setMainBreakerPoint(const AcGePoint3d& p, bool flip);
   void setMeterPoint(const AcGePoint3d& p, bool flip);
+  // Mirrors the slot's block when it is not already in that state.
+  void setBlockFlipped(Slot slot, bool flipped);
   std::string meterBlockName() const;
   std::string meterLayerName() const;
   void setBlockScale(double scale) override;
