@@ -14,38 +14,13 @@
 #include "db/project_option.h"
 #include "oneline/oneline_entities.h"
 #include "oneline/oneline_feeder_jig.h"
+#include "oneline/oneline_lisp_support.h"
 
 namespace qs::elec {
 
+using namespace olisp;
+
 namespace {
-
-AcDbObjectId layerNamed(const std::string& name) {
-  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-  AcDbObjectId id;
-  AcDbLayerTable* table = nullptr;
-  if (name.empty() || db == nullptr || db->getLayerTable(table, AcDb::kForRead) != Acad::eOk) return id;
-  table->getAt(name.c_str(), id);
-  table->close();
-  return id.isErased() ? AcDbObjectId() : id;
-}
-
-AcDbObjectId styleNamed(const std::string& name) {
-  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-  AcDbObjectId id;
-  AcDbTextStyleTable* table = nullptr;
-  if (name.empty() || db == nullptr || db->getTextStyleTable(table, AcDb::kForRead) != Acad::eOk) return id;
-  table->getAt(name.c_str(), id);
-  table->close();
-  return id.isErased() ? AcDbObjectId() : id;
-}
-
-// The drawing's definition, else one read from the symbol library; null
-// for an empty name or a block that cannot be found.
-AcDbObjectId blockNamed(const std::string& name) {
-  AcDbObjectId id;
-  if (name.empty() || !ensureBlockDefinition(name, id)) return AcDbObjectId();
-  return id;
-}
 
 std::string nameOf(AcDbObjectId id) {
   std::string name;
@@ -71,36 +46,6 @@ void returnIds(const std::vector<AcDbObjectId>& ids) {
   out.beginList();
   for (const AcDbObjectId& id : ids) out.addValue(id);
   out.finishList();
-}
-
-template <class T>
-struct Opened {
-  T* p = nullptr;
-  Opened() = default;
-  Opened(const Opened&) = delete;
-  Opened& operator=(const Opened&) = delete;
-  ~Opened() { close(); }
-  void close() {
-    if (p != nullptr) p->close();
-    p = nullptr;
-  }
-  T* operator->() const { return p; }
-};
-
-// The shell of a handler whose first argument is the entity it works on:
-// the result starts as nil; a missing or mistyped entity name is status 2;
-// a name that is not such an entity leaves the pointer null, so the body
-// reads and checks its other arguments first and then answers status 3.
-template <class T, class Body>
-int withOpened(AcDb::OpenMode mode, Body&& body) {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  AcDbObjectId id;
-  if (!readObjectId(c, id)) return kStatusWrongType;
-  Opened<T> entity;
-  if (acdbOpenObject(entity.p, id, mode) != Acad::eOk) entity.p = nullptr;
-  return body(entity, c);
 }
 
 // A point or nil; false for anything else.

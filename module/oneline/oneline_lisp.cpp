@@ -9,89 +9,14 @@
 #include "db/db_database.h"
 #include "db/db_symbol_tables.h"
 #include "oneline/oneline_entities.h"
+#include "oneline/oneline_lisp_support.h"
 #include "oneline/oneline_panel_lisp.h"
 
 namespace qs::elec {
 
+using namespace olisp;
+
 namespace {
-
-// A record of one of the drawing's symbol tables by name; null when the name
-// is empty or not there.
-template <class Table>
-AcDbObjectId recordNamed(Acad::ErrorStatus (AcDbDatabase::*getTable)(Table*&, AcDb::OpenMode) const,
-                         const std::string& name) {
-  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-  AcDbObjectId id;
-  Table* table = nullptr;
-  if (name.empty() || db == nullptr || (db->*getTable)(table, AcDb::kForRead) != Acad::eOk) return id;
-  table->getAt(name.c_str(), id);
-  table->close();
-  return id.isErased() ? AcDbObjectId() : id;
-}
-
-AcDbObjectId layerNamed(const std::string& name) { return recordNamed(&AcDbDatabase::getLayerTable, name); }
-AcDbObjectId styleNamed(const std::string& name) { return recordNamed(&AcDbDatabase::getTextStyleTable, name); }
-
-// A block named by an argument: the drawing's definition, else one read from
-// the symbol library. Null for an empty name or a missing block.
-AcDbObjectId blockNamed(const std::string& name) {
-  AcDbObjectId id;
-  if (name.empty() || !ensureBlockDefinition(name, id)) return AcDbObjectId();
-  return id;
-}
-
-// A block name followed by its flag; the block is used only when the flag
-// is set.
-bool readBlockArgument(const resbuf*& c, AcDbObjectId& block) {
-  std::string name;
-  bool use = false;
-  if (c != nullptr && c->restype == RTNIL) {
-    c = c->rbnext;
-  } else if (!readString(c, name)) {
-    return false;
-  }
-  if (!readBool(c, use)) return false;
-  block = use ? blockNamed(name) : AcDbObjectId();
-  return true;
-}
-
-void returnPoint(const AcGePoint3d& p) {
-  const ads_point out = {p.x, p.y, p.z};
-  acedRetPoint(out);
-}
-
-// Opens the entity named by the next argument as a T; status 2 for a
-// missing or mistyped argument, nil (status 0) when it is no such entity.
-template <class T>
-struct Opened {
-  T* p = nullptr;
-  ~Opened() {
-    if (p != nullptr) p->close();
-  }
-  T* operator->() const { return p; }
-};
-
-template <class T>
-int openArgument(const resbuf*& c, Opened<T>& opened, AcDb::OpenMode mode) {
-  AcDbObjectId id;
-  if (!readObjectId(c, id)) return kStatusWrongType;
-  if (acdbOpenObject(opened.p, id, mode) != Acad::eOk) opened.p = nullptr;
-  return kStatusOk;
-}
-
-// The shell of a handler whose first argument is the entity it works on:
-// the result starts as nil, the entity is opened (its pointer null when the
-// name is no such entity, so the body can still read and check its other
-// arguments first) and closed after the body, which gets the cursor past it.
-template <class T, class Body>
-int withOpened(AcDb::OpenMode mode, Body&& body) {
-  acedRetNil();
-  Arguments args;
-  const resbuf* c = args.head();
-  Opened<T> entity;
-  if (const int st = openArgument(c, entity, mode); st != kStatusOk) return st;
-  return body(entity, c);
-}
 
 // The optional text settings shared by both inserts.
 struct TextSettings {

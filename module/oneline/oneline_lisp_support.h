@@ -12,16 +12,23 @@
 
 namespace qs::elec::olisp {
 
-// The layer NAME of the working drawing; null when the name is empty or the
-// drawing has no such layer.
-inline AcDbObjectId layerNamed(const std::string& name) {
+// A record of one of the working drawing's symbol tables by name; null when
+// the name is empty, not there or erased.
+template <class Table>
+AcDbObjectId recordNamed(Acad::ErrorStatus (AcDbDatabase::*getTable)(Table*&, AcDb::OpenMode) const,
+                         const std::string& name) {
   AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
   AcDbObjectId id;
-  AcDbLayerTable* table = nullptr;
-  if (name.empty() || db == nullptr || db->getLayerTable(table, AcDb::kForRead) != Acad::eOk) return id;
+  Table* table = nullptr;
+  if (name.empty() || db == nullptr || (db->*getTable)(table, AcDb::kForRead) != Acad::eOk) return id;
   table->getAt(name.c_str(), id);
   table->close();
   return id.isErased() ? AcDbObjectId() : id;
+}
+
+inline AcDbObjectId layerNamed(const std::string& name) { return recordNamed(&AcDbDatabase::getLayerTable, name); }
+inline AcDbObjectId styleNamed(const std::string& name) {
+  return recordNamed(&AcDbDatabase::getTextStyleTable, name);
 }
 
 // A block named by an argument: the drawing's definition, else one read from
@@ -59,8 +66,10 @@ struct Opened {
   Opened() = default;
   Opened(const Opened&) = delete;
   Opened& operator=(const Opened&) = delete;
-  ~Opened() {
+  ~Opened() { close(); }
+  void close() {
     if (p != nullptr) p->close();
+    p = nullptr;
   }
   T* operator->() const { return p; }
 };
