@@ -10,6 +10,7 @@
 #include "db/db_entity.h"
 #include "db/db_object.h"
 #include "db/db_symbol_tables.h"
+#include "ed/document.h"
 #include "ed/host_app.h"
 #include "lisp/builtin_args.h"
 
@@ -96,6 +97,11 @@ void installViewBuiltins(lisp::Runtime& rt) {
       vport->setCenterPoint({(a.x + b.x) / 2, (a.y + b.y) / 2});
       vport->setHeight(std::max(std::fabs(b.y - a.y), 1e-6));
       answer = lisp::makeReal(vport->height());
+      // The session's view too, as ZOOM Window sets it, so pictures drawn
+      // now show the same window and ZOOM Previous goes back from it.
+      AcApDocument* doc = HostApp::instance().documents().curDocument();
+      doc->previousViews().push_back(doc->view());
+      doc->view() = AcApDocument::View{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     }
     record->close();
     return answer;

@@ -17,6 +17,7 @@
 (c:EXPLORER)
 (check "query printed the row" T (= (substr *projectExplorer-lastQuery* 1 17) "tblLtgL 2: ixLtgL"))
 (check "zoomed to the second light" '((400.0 300.0) 240.0) (zoom-window))
+(check "pictures show that window too" '((400.0 300.0 0.0) 240.0) (list (getvar "VIEWCTR") (getvar "VIEWSIZE")))
 
 ;; A fixture of another drawing (sorted after this one): named, not searched.
 (room-withDatabase
