@@ -175,7 +175,9 @@ int doDrawContour() {
           if (!layerIdByName(name, s.layer)) s.layer = AcDbObjectId();
         } else {
           double colour = 0.0;
-          if (!readReal(e, colour)) return false;
+          // A colour number has to be a number a colour can be; past the
+          // integers (or not a number) it is refused, not converted.
+          if (!readReal(e, colour) || !(colour > -2147483649.0 && colour < 2147483648.0)) return false;
           s.colour = static_cast<int>(colour);
         }
         if (styles.size() < kMaxLevels) styles.push_back(s);

@@ -55,6 +55,8 @@
        (error-of '(qs_elec-doDrawContour T 21 21 '(50.0) nil '((1 2 3)))))
 (check "a grid smaller than its counts is refused" "QS_ELEC-DODRAWCONTOUR: function failed"
        (error-of '(qs_elec-doDrawContour T 21 21 '(50.0) nil (cdr grid))))
+(check "a colour number past the integers is refused" "QS_ELEC-DODRAWCONTOUR: function failed"
+       (error-of '(qs_elec-doDrawContour T 21 21 '(50.0) '(1.0e89) grid)))
 
 ;; Point lists: foot-candles as the project says, lux otherwise.
 (setq texts (qs_elec-doPrintPointList T 0 3 '(((10.0 20.0 0.0) 10.0))))
