@@ -78,11 +78,6 @@ void report(AcApDocument& doc) {
   }
 }
 
-void setView(AcApDocument& doc, std::optional<View> v) {
-  doc.previousViews().push_back(doc.view());
-  doc.view() = v;
-}
-
 View aroundCenter(double cx, double cy, double width, double height) {
   return {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
 }
@@ -114,7 +109,7 @@ CommandStatus zoomCommand() {
   View window{};
   if (rc == RTNORM) {
     if (!windowFrom(p, window)) return CommandStatus::Cancelled;
-    setView(doc, window);
+    doc.setView(window);
     report(doc);
     return CommandStatus::Done;
   }
@@ -122,7 +117,7 @@ CommandStatus zoomCommand() {
   if (rc == RTKWORD) acedGetInput(kw, sizeof kw);
   const std::string option = rc == RTNONE ? "Extents" : kw;
   if (option == "All" || option == "Extents") {
-    setView(doc, std::nullopt);
+    doc.setView(std::nullopt);
   } else if (option == "Previous") {
     if (doc.previousViews().empty()) {
       say("\nNo previous view.");
@@ -134,7 +129,7 @@ CommandStatus zoomCommand() {
     if (acedGetPoint(nullptr, "\nSpecify first corner: ", p) != RTNORM || !windowFrom(p, window)) {
       return CommandStatus::Cancelled;
     }
-    setView(doc, window);
+    doc.setView(window);
   } else {
     const std::optional<View> now = currentView(doc);
     if (!now) {
@@ -151,7 +146,7 @@ CommandStatus zoomCommand() {
       const int got = acedGetDist(p, ("\nEnter magnification or height <" + number(height) + ">: ").c_str(), &h);
       if (got == RTCAN) return CommandStatus::Cancelled;
       if (got == RTNONE) h = height;
-      setView(doc, aroundCenter(c.x, c.y, width * h / height, h));
+      doc.setView(aroundCenter(c.x, c.y, width * h / height, h));
     } else {
       // A scale factor, with or without the trailing X.
       std::string text = option;
@@ -162,7 +157,7 @@ CommandStatus zoomCommand() {
         say("\nRequires a point, a scale factor above zero, or an option keyword.");
         return CommandStatus::Cancelled;
       }
-      setView(doc, aroundCenter(((*now)[0] + (*now)[2]) / 2, ((*now)[1] + (*now)[3]) / 2, width / factor,
+      doc.setView(aroundCenter(((*now)[0] + (*now)[2]) / 2, ((*now)[1] + (*now)[3]) / 2, width / factor,
                                 height / factor));
     }
   }
@@ -186,7 +181,7 @@ CommandStatus panCommand() {
   // Enter: the first point was the displacement.
   move = rc == RTNONE ? world(base) - ucsToWorld(AcGePoint3d::kOrigin) : world(second) - world(base);
   // The drawing moves by the displacement, so the view moves the other way.
-  setView(doc, View{(*now)[0] - move.x, (*now)[1] - move.y, (*now)[2] - move.x, (*now)[3] - move.y});
+  doc.setView(View{(*now)[0] - move.x, (*now)[1] - move.y, (*now)[2] - move.x, (*now)[3] - move.y});
   report(doc);
   return CommandStatus::Done;
 }

@@ -46,6 +46,11 @@ class AcApDocument : public AcRxObject {
   using View = std::array<double, 4>;
   std::optional<View>& view() { return view_; }
   std::vector<std::optional<View>>& previousViews() { return previousViews_; }
+  // Shows another view, keeping the present one for ZOOM Previous.
+  void setView(std::optional<View> v) {
+    previousViews_.push_back(view_);
+    view_ = v;
+  }
 
   // A digest of the drawing as it was just after it was opened (and its
   // modules had loaded into it) or last saved: QUIT compares the drawing

@@ -99,9 +99,8 @@ void installViewBuiltins(lisp::Runtime& rt) {
       answer = lisp::makeReal(vport->height());
       // The session's view too, as ZOOM Window sets it, so pictures drawn
       // now show the same window and ZOOM Previous goes back from it.
-      AcApDocument* doc = HostApp::instance().documents().curDocument();
-      doc->previousViews().push_back(doc->view());
-      doc->view() = AcApDocument::View{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+      HostApp::instance().documents().curDocument()->setView(
+          AcApDocument::View{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
     }
     record->close();
     return answer;

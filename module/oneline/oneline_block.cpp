@@ -9,11 +9,6 @@ using namespace qs::elec;
 
 namespace {
 
-double drawingDimscale(const AcDbObject& object) {
-  AcDbDatabase* db = object.database();
-  if (db == nullptr) db = acdbHostApplicationServices()->workingDatabase();
-  return db != nullptr ? db->dimscale() : 1.0;
-}
 
 void copyPlacement(const AcDbBlockReference& from, AcDbBlockReference& to) {
   to.setBlockTableRecord(from.blockTableRecord());
@@ -28,7 +23,7 @@ void copyPlacement(const AcDbBlockReference& from, AcDbBlockReference& to) {
 oneLineBlock::oneLineBlock(const AcGePoint3d& position, AcDbObjectId block) {
   symbol_.setBlockTableRecord(block);
   symbol_.setPosition(position);
-  const double s = drawingDimscale(*this) * symbolScale_;
+  const double s = dimscaleOf(*this) * symbolScale_;
   symbol_.setScaleFactors(AcGeScale3d(s, s, s));
 }
 

@@ -26,31 +26,8 @@ AcGeVector3d unitOf(const AcGeVector3d& v) {
 
 AcGePoint3d midpoint(const AcGePoint3d& a, const AcGePoint3d& b) { return a + (b - a) * 0.5; }
 
-// The point of segment AB nearest to P.
-AcGePoint3d closestOnSegment(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& p) {
-  const AcGeVector3d ab = b - a;
-  const double len2 = ab.lengthSqrd();
-  if (len2 <= 0.0) return a;
-  const double t = std::clamp((p - a).dotProduct(ab) / len2, 0.0, 1.0);
-  return a + ab * t;
-}
 
-std::string nameOf(AcDbObjectId id) {
-  std::string name;
-  AcDbSymbolTableRecord* rec = nullptr;
-  if (!id.isNull() && acdbOpenObject(rec, id, AcDb::kForRead) == Acad::eOk) {
-    name = rec->getName();
-    rec->close();
-  }
-  return name;
-}
 
-bool blockDefinitionExists(AcDbObjectId id) {
-  AcDbBlockTableRecord* rec = nullptr;
-  if (id.isNull() || acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return false;
-  rec->close();
-  return true;
-}
 
 // The two sides of a symbol along the feeder: "LEFT"/"RIGHT", else
 // "IN"/"OUT", else the insertion point.
@@ -135,11 +112,7 @@ enum class oneLineConnection::Grip { Label, ItemPoint, StartOffset, EndOffset, B
 oneLineConnection::oneLineConnection() = default;
 oneLineConnection::~oneLineConnection() = default;
 
-double oneLineConnection::drawingScale() const {
-  AcDbDatabase* db = database();
-  if (db == nullptr) db = acdbHostApplicationServices()->workingDatabase();
-  return db != nullptr ? db->dimscale() : 1.0;
-}
+double oneLineConnection::drawingScale() const { return dimscaleOf(*this); }
 
 AcDbObjectId oneLineConnection::layerOrOwn(AcDbObjectId id) const { return id.isNull() ? layerId() : id; }
 

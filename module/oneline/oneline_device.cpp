@@ -50,6 +50,37 @@ bool blockAnchorText(const AcDbBlockReference& ref, const char* tag, std::string
   return true;
 }
 
+std::string nameOf(AcDbObjectId id) {
+  std::string name;
+  AcDbSymbolTableRecord* rec = nullptr;
+  if (!id.isNull() && acdbOpenObject(rec, id, AcDb::kForRead) == Acad::eOk) {
+    name = rec->getName();
+    rec->close();
+  }
+  return name;
+}
+
+bool blockDefinitionExists(AcDbObjectId id) {
+  AcDbBlockTableRecord* rec = nullptr;
+  if (id.isNull() || acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return false;
+  rec->close();
+  return true;
+}
+
+double dimscaleOf(const AcDbObject& object) {
+  AcDbDatabase* db = object.database();
+  if (db == nullptr) db = acdbHostApplicationServices()->workingDatabase();
+  return db != nullptr ? db->dimscale() : 1.0;
+}
+
+AcGePoint3d closestOnSegment(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& p) {
+  const AcGeVector3d ab = b - a;
+  const double len2 = ab.lengthSqrd();
+  if (len2 <= 0.0) return a;
+  const double t = std::clamp((p - a).dotProduct(ab) / len2, 0.0, 1.0);
+  return a + ab * t;
+}
+
 bool isFlipped(const AcDbBlockReference& ref) {
   const double sx = ref.scaleFactors().sx;
   const double nz = ref.normal().z;

@@ -39,6 +39,17 @@ Acad::ErrorStatus readOptionalId(AcDbDwgFiler* filer, AcDbObjectId& id, bool har
 // Copies, clones and block writes make a new device that has no row yet.
 bool isCloningFiler(const AcDbDwgFiler* filer);
 
+// The name of a symbol-table record (a block, layer, text style); "" for a
+// null id or one that cannot be opened.
+std::string nameOf(AcDbObjectId id);
+// A block definition that can be opened.
+bool blockDefinitionExists(AcDbObjectId id);
+// The dimension scale of the object's drawing, else the working drawing's,
+// else 1: symbols and breaks are sized by it.
+double dimscaleOf(const AcDbObject& object);
+// The point of segment AB nearest P (A for a segment of no length).
+AcGePoint3d closestOnSegment(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& p);
+
 }  // namespace qs::elec
 
 class oneLineDevice : public AcDbEntity {

@@ -7,6 +7,8 @@
 #include "db/project_option.h"
 #include "lisp/ads.h"
 
+using qs::elec::closestOnSegment;
+
 namespace {
 
 // Keeps the object-snap mode the user had and gives it back however the
@@ -39,13 +41,6 @@ class OsnapOff {
   bool have_ = false;
 };
 
-AcGePoint3d closestOnSegment(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& p) {
-  const AcGeVector3d ab = b - a;
-  const double len2 = ab.lengthSqrd();
-  if (len2 <= 0.0) return a;
-  const double t = std::clamp((p - a).dotProduct(ab) / len2, 0.0, 1.0);
-  return a + ab * t;
-}
 
 // The segment of the polyline nearest to P: its index, or -1.
 int nearestSegment(const std::vector<AcGePoint3d>& line, const AcGePoint3d& p, AcGePoint3d& nearest) {

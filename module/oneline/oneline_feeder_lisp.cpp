@@ -22,15 +22,6 @@ using namespace olisp;
 
 namespace {
 
-std::string nameOf(AcDbObjectId id) {
-  std::string name;
-  AcDbSymbolTableRecord* rec = nullptr;
-  if (!id.isNull() && acdbOpenObject(rec, id, AcDb::kForRead) == Acad::eOk) {
-    name = rec->getName();
-    rec->close();
-  }
-  return name;
-}
 
 void returnPoints(const std::vector<AcGePoint3d>& points) {
   if (points.empty()) return;

@@ -22,28 +22,8 @@ AcGeVector3d unitOf(const AcGeVector3d& v) {
 
 AcGePoint3d midpoint(const AcGePoint3d& a, const AcGePoint3d& b) { return a + (b - a) * 0.5; }
 
-double dimscaleOf(const AcDbObject& object) {
-  AcDbDatabase* db = object.database();
-  if (db == nullptr) db = acdbHostApplicationServices()->workingDatabase();
-  return db != nullptr ? db->dimscale() : 1.0;
-}
 
-std::string nameOf(AcDbObjectId id) {
-  std::string name;
-  AcDbSymbolTableRecord* rec = nullptr;
-  if (!id.isNull() && acdbOpenObject(rec, id, AcDb::kForRead) == Acad::eOk) {
-    name = rec->getName();
-    rec->close();
-  }
-  return name;
-}
 
-bool blockDefinitionExists(AcDbObjectId id) {
-  AcDbBlockTableRecord* rec = nullptr;
-  if (id.isNull() || acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return false;
-  rec->close();
-  return true;
-}
 
 const char* const kSlotNames[4] = {"Top block", "Bottom block", "Main breaker", "Meter"};
 

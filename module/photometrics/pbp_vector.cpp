@@ -189,8 +189,9 @@ QS_AVX2 void PointByPoint::directFour(const CalcPoint* points, double* out) cons
   const Interval h = intervalOf(table_.horizontalAxis(), horizontal);
   const __m128i columns = _mm_set1_epi32(static_cast<int>(table_.columns()));
   const __m128i lowerRow = _mm_mullo_epi32(h.lower, columns);
-  const __m128i upperRow = _mm_mullo_epi32(table_.horizontalAxis().size() == 1 ? h.lower : h.upper, columns);
-  const __m128i vUpper = table_.verticalAxis().size() == 1 ? v.lower : v.upper;
+  // A single-angle axis answers lower = upper = 0.
+  const __m128i upperRow = _mm_mullo_epi32(h.upper, columns);
+  const __m128i vUpper = v.upper;
   const double* values = table_.values();
   const __m256d lowerAtLower = gather(values, _mm_add_epi32(lowerRow, v.lower));
   const __m256d upperAtLower = gather(values, _mm_add_epi32(upperRow, v.lower));
