@@ -21,7 +21,7 @@
                (projectdb-close db)
                (cdr (assoc "dHeight" (cond ((vl-some (function (lambda (r) (if (= (cdr (assoc "sKey" r)) key) r)))
                                                       rows))
-                                           ((car rows))))))))))
+                                           ((car rows))))))) nil))
   (if (or (vl-catch-all-error-p height) (not (numberp height)) (<= height 0))
     (setq height 0.09375))
   (* height scale))

@@ -2,6 +2,9 @@
 ;;; brought up to date after rows change and a panel was moved by hand.
 
 (setvar "DIMSCALE" 48.0)
+;; The labels' text size: the project's plotted height (its "DEFAULT" row,
+;; 3/32") times the dimension scale.
+(check "one-line text size from the project's text styles" 4.5 (getTextSize "ONE LINE"))
 (setq msb (oneline-addRow "MSB" 9 nil 2000 "480Y/277V" nil nil)
       t1 (oneline-addRow "T1" 1 msb nil "208Y/120V" 225 "4#4/0, 1#4G")
       hp1 (oneline-addRow "HP1" 0 msb 225 "480Y/277V" 225 "4#4/0, 1#4G")
