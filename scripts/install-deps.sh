@@ -11,6 +11,7 @@ packages=(
   poppler-utils librecad
   libgraphviz-dev  # the yardstick of the riser layout benchmark
   python3 python3-ezdxf
+  qt6-base-dev libgl-dev xvfb xauth  # the desktop front end and its tests under a virtual display
   clang libclang-rt-dev
 )
 
