@@ -202,7 +202,10 @@ bool settleValue(Tag& tag, std::string_view raw, const std::string& where, std::
         return false;
       }
       break;
-    case GroupValue::Unknown: tag.value = std::string(raw); break;
+    // Groups of no known kind are text as far as the file goes, escaped
+    // like text so that a line break in one (binary files allow it) can
+    // neither end its line nor change on the way back.
+    case GroupValue::Unknown: tag.value = decodeControl(raw); break;
   }
   return true;
 }
@@ -596,7 +599,8 @@ void TagWriter::put(int code, std::string_view value) {
   if (n < 3) out_.append(3 - n, ' ');
   out_.append(head, n);
   out_.push_back('\n');
-  if (groupValueKind(code) == GroupValue::String) {
+  const GroupValue kind = groupValueKind(code);
+  if (kind == GroupValue::String || kind == GroupValue::Unknown) {
     out_ += encodeControl(value);
   } else {
     out_ += value;

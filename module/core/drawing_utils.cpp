@@ -172,7 +172,12 @@ std::string formatFeetInches(double inches, int decimals) {
   // Whole units of the last decimal place keep the feet and the remainder
   // exact, so 143.999 with no decimals is 12' and not 11'-12".
   const double unit = std::pow(10.0, decimals);
-  const long long scaled = std::llround(std::fabs(inches) * unit);
+  // Feet and inches need a whole count of the last place; past 2^53 (or for
+  // a value that is no number) there is none, and the length is shown in
+  // inches as it stands.
+  const double exact = std::fabs(inches) * unit;
+  if (!(exact < 0x1p53)) return formatFixed(inches, decimals) + "\"";
+  const long long scaled = std::llround(exact);
   const long long perFoot = 12LL * static_cast<long long>(unit);
   const long long feet = scaled / perFoot;
   const long long remainder = scaled % perFoot;

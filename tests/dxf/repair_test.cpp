@@ -691,6 +691,23 @@ TEST_F(DxfTest, BinaryFilesOpenLikeTheirTextForm) {
   EXPECT_NE(error.find("cut short"), std::string::npos) << error;
 }
 
+// Binary text may hold line breaks, also in a group of a kind this host
+// does not know; written as text it must neither break its line nor change.
+TEST_F(DxfTest, LineBreaksInBinaryTextSurviveWritingAsText) {
+  std::string pairs = kR12;
+  // An object of a kind no program here knows is kept with all its groups.
+  pairs.insert(pairs.find("0 TEXT\n"), "0 ODDTHING\n8 0\n109 first@second\n");
+  std::string binary = binaryOf(pairs, false);
+  binary.replace(binary.find("first@second"), 12, "first\r\nsecond");
+  AcDbDatabase db(false);
+  read(db, binary);
+  const std::string written = qs::dxf::drawingText(db);
+  AcDbDatabase again(false);
+  read(again, written);
+  EXPECT_NE(written.find("\n109\nfirst^M^Jsecond\n"), std::string::npos);
+  EXPECT_NE(qs::dxf::drawingText(again).find("\n109\nfirst^M^Jsecond\n"), std::string::npos);
+}
+
 // --- text -----------------------------------------------------------------------------------------------
 
 TEST_F(DxfTest, TextInTheFilesCodePageAndEscapesBecomeUtf8) {

@@ -1,5 +1,6 @@
 // Layers and text styles named by the project database, the alignment
 // point, the module's extended data and number formats.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "core/block_lookup.h"
@@ -343,6 +344,10 @@ TEST(NumberFormats, FixedThousandsTrimmedFeetAndMetric) {
       {formatFeetInches, 6.25, 2, "0'-6.25\""},
       {formatFeetInches, 30.5, 1, "2'-6.5\""},
       {formatFeetInches, -18.0, 0, "-1'-6\""},
+      // No whole count of the last place: plain inches.
+      {formatFeetInches, 1.5e16, 0, "15000000000000000\""},
+      {formatFeetInches, 30.5, 30, "30.500000000000000000000000000000\""},
+      {formatFeetInches, INFINITY, 0, "inf\""},
       {formatMetricLength, 2500.0, 2, "2.50 m"},
       {formatMetricLength, 125.0, 3, "0.125 m"},
   };
