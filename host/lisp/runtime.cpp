@@ -41,42 +41,26 @@ class DynamicBindings {
  public:
   explicit DynamicBindings(Namespace& ns) : ns_(ns) {}
   ~DynamicBindings() {
-    for (std::size_t i = count_; i-- > 0;) {
-      Saved& s = at(i);
-      if (s.wasBound)
-        ns_.set(s.sym, std::move(s.old));
-      else
-        ns_.unbind(s.sym);
-    }
+    for (std::size_t i = count_; i-- > 0;) ns_.restore(at(i));
   }
   DynamicBindings(const DynamicBindings&) = delete;
   DynamicBindings& operator=(const DynamicBindings&) = delete;
 
   void bind(const Symbol* sym, Value v) {
-    bool wasBound = ns_.isBound(sym);
-    Saved saved{sym, wasBound, wasBound ? ns_.get(sym) : nullptr};
-    if (count_ < kInline)
-      inline_[count_] = std::move(saved);
-    else
-      more_.push_back(std::move(saved));
+    Namespace::SavedBinding& saved = count_ < kInline ? inline_[count_] : more_.emplace_back();
+    ns_.bind(sym, std::move(v), saved);
     ++count_;
-    ns_.set(sym, std::move(v));
   }
 
  private:
-  struct Saved {
-    const Symbol* sym = nullptr;
-    bool wasBound = false;
-    Value old;
-  };
-  Saved& at(std::size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  Namespace::SavedBinding& at(std::size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
   // Most functions have a handful of parameters and locals: those are kept
   // without a heap allocation per call.
   static constexpr std::size_t kInline = 6;
   Namespace& ns_;
   std::size_t count_ = 0;
-  Saved inline_[kInline];
-  std::vector<Saved> more_;
+  Namespace::SavedBinding inline_[kInline];
+  std::vector<Namespace::SavedBinding> more_;
 };
 
 std::shared_ptr<const Lambda> makeLambda(std::string name, const Value& paramList, Value body) {
@@ -216,12 +200,6 @@ void Namespace::set(const Symbol* sym, Value v) {
   c->sym = sym;
 }
 
-bool Namespace::isBound(const Symbol* sym) const { return sym->id < cells_.size() && cells_[sym->id].sym != nullptr; }
-void Namespace::unbind(const Symbol* sym) {
-  if (sym->id >= cells_.size()) return;
-  cells_[sym->id].value = nullptr;
-  cells_[sym->id].sym = nullptr;
-}
 Value Namespace::get(std::string_view name) { return get(rt_.symbol(name)); }
 
 std::vector<std::string> Namespace::boundNames() const {
