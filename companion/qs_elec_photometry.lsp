@@ -252,14 +252,17 @@
 (defun photometry-sumFixtures (fixtures points one luminaire / result alone n)
   (cond
     ((and fixtures points
-          (setq result (qs_elec-doRoomPointbyPointCalcs "ROOM" nil points (mapcar luminaire fixtures))))
+          (setq result (vl-catch-all-apply 'qs_elec-doRoomPointbyPointCalcs
+                                           (list "ROOM" nil points (mapcar luminaire fixtures))))
+          (not (vl-catch-all-error-p result)))
      (mapcar 'cdr result))
     (T
      (setq result (mapcar '(lambda (p) 0.0) points)
            n 0)
      (foreach f fixtures
        (setq n (1+ n))
-       (if (setq alone (apply one (list f points)))
+       (setq alone (vl-catch-all-apply one (list f points)))
+       (if (and alone (not (vl-catch-all-error-p alone)))
          (setq result (mapcar '+ result (mapcar 'cdr alone)))
          (setq *photometry-lastError* (strcat "room: fixture " (itoa n) " was refused"))))
      (if (not *photometry-lastError*) result))))

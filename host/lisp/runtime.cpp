@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "lisp/builtins_common.h"
@@ -41,25 +42,41 @@ class DynamicBindings {
  public:
   explicit DynamicBindings(Namespace& ns) : ns_(ns) {}
   ~DynamicBindings() {
-    for (std::size_t i = count_; i-- > 0;) ns_.restore(at(i));
+    for (std::size_t i = count_; i-- > 0;) {
+      Namespace::SavedBinding& saved = at(i);
+      ns_.restore(saved);
+      if (i < kInline) saved.~SavedBinding();
+    }
   }
   DynamicBindings(const DynamicBindings&) = delete;
   DynamicBindings& operator=(const DynamicBindings&) = delete;
 
   void bind(const Symbol* sym, Value v) {
-    Namespace::SavedBinding& saved = count_ < kInline ? inline_[count_] : more_.emplace_back();
-    ns_.bind(sym, std::move(v), saved);
+    Namespace::SavedBinding& saved =
+        count_ < kInline ? *new (inline_ + count_ * sizeof(Namespace::SavedBinding)) Namespace::SavedBinding
+                         : more_.emplace_back();
+    try {
+      ns_.bind(sym, std::move(v), saved);
+    } catch (...) {
+      if (count_ < kInline) saved.~SavedBinding();
+      else more_.pop_back();
+      throw;
+    }
     ++count_;
   }
 
  private:
-  Namespace::SavedBinding& at(std::size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  Namespace::SavedBinding& at(std::size_t i) {
+    return i < kInline ? *std::launder(reinterpret_cast<Namespace::SavedBinding*>(inline_ + i * sizeof(Namespace::SavedBinding)))
+                       : more_[i - kInline];
+  }
   // Most functions have a handful of parameters and locals: those are kept
-  // without a heap allocation per call.
+  // in place, made only as they are bound, without a heap allocation or
+  // clearing the whole room on every call.
   static constexpr std::size_t kInline = 6;
   Namespace& ns_;
   std::size_t count_ = 0;
-  Namespace::SavedBinding inline_[kInline];
+  alignas(Namespace::SavedBinding) unsigned char inline_[kInline * sizeof(Namespace::SavedBinding)];
   std::vector<Namespace::SavedBinding> more_;
 };
 

@@ -158,7 +158,7 @@ bool readRequest(const resbuf*& c, Request& r) {
 bool readRoomLuminaire(const resbuf*& c, photometry::Luminaire& l, photometry::PhotometricData& data) {
   if (!enterList(c)) return false;
   AcGePoint3d position;
-  if (!readPoint(c, position) || !readReal(c, l.rotation) || !readReal(c, l.tilt1) || !readReal(c, l.tilt2)) {
+  if (!readListPoint(c, position) || !readReal(c, l.rotation) || !readReal(c, l.tilt1) || !readReal(c, l.tilt2)) {
     return false;
   }
   l.x = position.x;
@@ -324,8 +324,9 @@ int doRoomPointbyPointCalcs() {
   // Every luminaire is read before anything is computed: a malformed one
   // refuses the whole call.
   std::vector<std::pair<photometry::Luminaire, photometry::PhotometricData>> luminaires;
-  if (c != nullptr && c->restype == RTNIL) {
-    c = c->rbnext;
+  // nil, as the last argument, may arrive as nothing at all.
+  if (c == nullptr || c->restype == RTNIL) {
+    if (c != nullptr) c = c->rbnext;
   } else {
     if (!enterList(c)) return kStatusWrongType;
     while (c != nullptr && c->restype != RTLE) {
