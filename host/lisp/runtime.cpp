@@ -98,9 +98,11 @@ std::shared_ptr<const Lambda> makeLambda(std::string name, const Value& paramLis
   return std::make_shared<Lambda>(std::move(name), std::move(params), std::move(locals), std::move(body));
 }
 
+// The forms are walked in place, not copied link by link: whoever
+// evaluates a body holds it (a called function is held for the call).
 Value evalBody(Namespace& ns, const Value& body) {
   Value result;
-  for (Value p = body; is(p, Kind::Cons); p = as<Cons>(p).cdr) result = ns.eval(as<Cons>(p).car);
+  for (const Value* p = &body; is(*p, Kind::Cons); p = &as<Cons>(*p).cdr) result = ns.eval(as<Cons>(*p).car);
   return result;
 }
 
@@ -274,9 +276,9 @@ Value Namespace::eval(const Value& form) {
       if (pool.size() < 256) pool.push_back(std::move(args));
     }
   } recycle{argPool_, args};
-  for (Value p = call.cdr; p; p = as<Cons>(p).cdr) {
-    if (!is(p, Kind::Cons)) throw LispError("bad list: " + toPrin1(form));
-    args.push_back(eval(as<Cons>(p).car));
+  for (const Value* p = &call.cdr; *p; p = &as<Cons>(*p).cdr) {
+    if (!is(*p, Kind::Cons)) throw LispError("bad list: " + toPrin1(form));
+    args.push_back(eval(as<Cons>(*p).car));
   }
   return applyFunction(*this, fn, args);
 }
