@@ -384,15 +384,20 @@ BENCHMARK(Obstructed)->Unit(benchmark::kMillisecond);
 
 // --- against the plain loop a user would write ----------------------------------------------------
 //
-// PointByPointVersusPlainLoop/workload: the module's calculation (one
-// thread) against the obvious C loop over the same luminaires and points:
-// per point the direction by acos and atan2, the table cell found by
-// dividing by the even angle step, bilinear interpolation, the inverse-square
-// cosine law. Workload 0: 100 luminaires over 10 000 points, a type C table
-// of 37 x 25 angles, no turn or tilt; workload 1: one luminaire turned and
-// tilted over 100 000 scattered points. Counters: evaluations per second of
-// both and their ratio; plain_max_rel_diff is how far the two differ (the
-// module computes angles with its own value of pi, so a few parts in 1e9).
+// PointByPointVersusPlainLoop/workload/isa/threads: the module's
+// calculation against the obvious C loop (one thread) over the same
+// luminaires and points: per point the direction by acos and atan2, the
+// table cell found by dividing by the even angle step, bilinear
+// interpolation, the inverse-square cosine law. Workload 0: 100 luminaires
+// over 10 000 points, a type C table of 37 x 25 angles, no turn or tilt,
+// all luminaires in one call (PointByPointSet); workload 1: one luminaire
+// turned and tilted over 100 000 scattered points. isa: 2 the 512-bit
+// vector path, 1 the 256-bit one, 0 the portable one-point path (each where
+// the processor has it). Counters: evaluations per second of both and
+// their ratio; per_call_eval_per_s is workload 0 with one call per
+// luminaire and the caller summing; plain_max_rel_diff is how far the module
+// and the plain loop differ (the module computes angles with its own value
+// of pi, so a few parts in 1e9).
 
 PhotometricData evenTypeCTable() {
   PhotometricData d;
@@ -448,6 +453,13 @@ void plainLoop(const PhotometricData& d, const std::vector<PlainLight>& lights, 
 
 void PointByPointVersusPlainLoop(benchmark::State& state) {
   const bool turned = state.range(0) == 1;
+  const auto isa = static_cast<kernel::Isa>(state.range(1));
+  const auto threads = static_cast<unsigned>(state.range(2));
+  if (kernel::bestIsa() < isa) {
+    state.SkipWithError("the processor lacks this instruction set");
+    return;
+  }
+  kernel::limitIsa(isa);
   const PhotometricData data = evenTypeCTable();
   const UnitFlags units = unitFlagsFor("INCH");
   std::vector<Luminaire> lums;
@@ -497,30 +509,49 @@ void PointByPointVersusPlainLoop(benchmark::State& state) {
     lights.push_back(p);
   }
   std::vector<PointByPoint> calcs;
-  for (const Luminaire& l : lums) calcs.emplace_back(data, l, units);
-  std::vector<double> ours(input.size()), plain(input.size());
+  PointByPointSet room(units);
+  for (const Luminaire& l : lums) {
+    calcs.emplace_back(data, l, units);
+    room.add(data, l);
+  }
+  std::vector<double> ours(input.size()), plain(input.size()), perCall(input.size());
   std::vector<CalcPoint> work;
-  Clock::duration oursTime{}, plainTime{};
+  Clock::duration oursTime{}, plainTime{}, perCallTime{};
   for (auto _ : state) {
     std::fill(ours.begin(), ours.end(), 0.0);
     std::fill(plain.begin(), plain.end(), 0.0);
+    std::fill(perCall.begin(), perCall.end(), 0.0);
+    // The module fills the points' values in place; the plain loop writes
+    // its own array. Neither setting up counts.
+    work = input;
     const auto t0 = Clock::now();
-    for (const PointByPoint& calc : calcs) {
-      work = input;
-      calc.run(work, nullptr, false, 1);
-      for (std::size_t i = 0; i < work.size(); ++i) ours[i] += work[i].value;
-    }
+    room.run(work, nullptr, false, threads);
     const auto t1 = Clock::now();
+    for (std::size_t i = 0; i < work.size(); ++i) ours[i] = work[i].value;
+    const auto t1b = Clock::now();
     if (turned)
       plainLoop<true>(data, lights, input, plain);
     else
       plainLoop<false>(data, lights, input, plain);
     const auto t2 = Clock::now();
+    // One call per luminaire, the caller summing (each call's copy of the
+    // points counts here: it is part of calling that way).
+    if (!turned) {
+      for (const PointByPoint& calc : calcs) {
+        work = input;
+        calc.run(work, nullptr, false, threads);
+        for (std::size_t i = 0; i < work.size(); ++i) perCall[i] += work[i].value;
+      }
+    }
+    const auto t3 = Clock::now();
     oursTime += t1 - t0;
-    plainTime += t2 - t1;
+    plainTime += t2 - t1b;
+    perCallTime += t3 - t2;
     benchmark::DoNotOptimize(ours.data());
     benchmark::DoNotOptimize(plain.data());
+    benchmark::DoNotOptimize(perCall.data());
   }
+  kernel::limitIsa(kernel::Isa::Avx512);
   double worst = 0;
   for (std::size_t i = 0; i < input.size(); ++i) {
     if (plain[i] > 0) worst = std::max(worst, std::fabs(ours[i] - plain[i]) / plain[i]);
@@ -529,9 +560,26 @@ void PointByPointVersusPlainLoop(benchmark::State& state) {
   state.counters["module_eval_per_s"] = evaluations / seconds(oursTime);
   state.counters["plain_eval_per_s"] = evaluations / seconds(plainTime);
   state.counters["ratio"] = seconds(plainTime) / seconds(oursTime);
+  if (!turned) {
+    state.counters["per_call_eval_per_s"] = evaluations / seconds(perCallTime);
+    // One call per luminaire and the caller's sum must give the room's values exactly.
+    double apart = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) apart = std::max(apart, std::fabs(perCall[i] - ours[i]));
+    state.counters["per_call_max_abs_diff"] = apart;
+  }
   state.counters["plain_max_rel_diff"] = worst;
 }
-BENCHMARK(PointByPointVersusPlainLoop)->ArgName("workload")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PointByPointVersusPlainLoop)
+    ->ArgNames({"workload", "isa", "threads"})
+    ->Args({0, 2, 1})
+    ->Args({1, 2, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({0, 2, 2})
+    ->Args({1, 2, 2})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

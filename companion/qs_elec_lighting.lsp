@@ -727,19 +727,13 @@
 ;; over the centred grid of SPACING at the work plane. REFLECT nil leaves
 ;; reflected light out. nil when the module refuses a call (the reason in
 ;; (photometry-lastError)).
-(defun lighting-calculate (room fixtures spacing reflect / outline hc wp points direct result reflected n)
+(defun lighting-calculate (room fixtures spacing reflect / outline hc wp points direct reflected)
   (setq *photometry-lastError* nil
         outline (cdr (assoc "OUTLINE" room))
         hc (float (cdr (assoc "CEILING" room)))
         wp (float (cdr (assoc "WORKPLANE" room)))
         points (lighting-grid outline spacing wp)
-        direct (mapcar '(lambda (p) 0.0) points)
-        n 0)
-  (foreach fx fixtures
-    (setq n (1+ n))
-    (if (setq result (lighting-fixtureIlluminance fx points))
-      (setq direct (mapcar '+ direct (mapcar 'cdr result)))
-      (setq *photometry-lastError* (strcat "room: fixture " (itoa n) " was refused"))))
+        direct (photometry-sumFixtures fixtures points 'lighting-fixtureIlluminance 'lighting-fixtureLuminaire))
   (setq reflected (mapcar '(lambda (p) 0.0) points))
   (if (and reflect fixtures points (not *photometry-lastError*) (> hc wp))
     (setq reflected (lighting-reflected room fixtures points)))
@@ -760,6 +754,13 @@
     (photometry-get data "VERTICAL-COUNT") (photometry-get data "HORIZONTAL-COUNT")
     (photometry-get data "VERTICAL") (photometry-get data "HORIZONTAL")
     (apply 'append (photometry-get data "CANDELA"))))
+
+;; The same fixture as a luminaire of the room call.
+(defun lighting-fixtureLuminaire (fx / data tilt)
+  (setq data (nth 2 fx)
+        tilt (float (cond ((nth 4 fx)) (0.0))))
+  (photometry-roomLuminaire (car fx) (cadr fx) tilt (cond ((nth 5 fx)) (0.0))
+                            (* (nth 3 fx) (photometry-tiltFactor data tilt)) data))
 
 ;; The statistics of totals in foot-candles, in UNIT ("fc" or "lux").
 (defun lighting-statistics (rows target unit / totals k average minimum maximum)

@@ -225,6 +225,48 @@
     (photometry-get data "VERTICAL") (photometry-get data "HORIZONTAL")
     (apply 'append (photometry-get data "CANDELA"))))
 
+;; A fixture as one luminaire of qs_elec-doRoomPointbyPointCalcs: aimed by
+;; its rotation and tilts, its candela scaled by FACTOR.
+(defun photometry-roomLuminaire (position rotation tilt1 tilt2 factor data)
+  (list position (float rotation) (float tilt1) (float tilt2) factor 1.0 0.0 0.0 0.0 0.0 nil
+        (photometry-get data "PHOTOMETRIC-TYPE") (photometry-get data "MULTIPLIER")
+        (photometry-get data "VERTICAL-COUNT") (photometry-get data "HORIZONTAL-COUNT")
+        (photometry-get data "VERTICAL") (photometry-get data "HORIZONTAL")
+        (apply 'append (photometry-get data "CANDELA"))))
+
+;; The luminaire of a fixture (position rotation data [tilt1 [tilt2]]).
+(defun photometry-fixtureLuminaire (fixture / data tilt1)
+  (setq data (nth 2 fixture)
+        tilt1 (if (nth 3 fixture) (nth 3 fixture) 0.0))
+  (photometry-roomLuminaire (car fixture) (cadr fixture) tilt1 (if (nth 4 fixture) (nth 4 fixture) 0.0)
+                            (* (photometry-get data "BALLAST-FACTOR") (photometry-get data "BALLAST-LAMP-FACTOR")
+                               (photometry-tiltFactor data tilt1))
+                            data))
+
+;; Every fixture's direct illuminance at the points, summed, in one call of
+;; the module: a list of foot-candles in the order of the points. When the
+;; module refuses, each fixture is asked alone to find the one it refuses
+;; (the reason in (photometry-lastError)) and the result is nil. ONE is the
+;; function that asks for one fixture, LUMINAIRE the one that turns a
+;; fixture into a luminaire of the room call.
+(defun photometry-sumFixtures (fixtures points one luminaire / result alone n)
+  (cond
+    ((and fixtures points
+          (setq result (vl-catch-all-apply 'qs_elec-doRoomPointbyPointCalcs
+                                           (list "ROOM" nil points (mapcar luminaire fixtures))))
+          (not (vl-catch-all-error-p result)))
+     (mapcar 'cdr result))
+    (T
+     (setq result (mapcar '(lambda (p) 0.0) points)
+           n 0)
+     (foreach f fixtures
+       (setq n (1+ n))
+       (setq alone (vl-catch-all-apply one (list f points)))
+       (if (and alone (not (vl-catch-all-error-p alone)))
+         (setq result (mapcar '+ result (mapcar 'cdr alone)))
+         (setq *photometry-lastError* (strcat "room: fixture " (itoa n) " was refused"))))
+     (if (not *photometry-lastError*) result))))
+
 ;; Whether the 2-D point lies inside the outline (a list of 2-D points, the
 ;; last joined to the first): a ray to the right crosses it an odd number of
 ;; times.
@@ -266,20 +308,15 @@
 ;;  ("MINIMUM" . fc) ("UNIFORMITY" . ratio)). nil when the spacing is not
 ;; positive, no grid point falls inside the outline or the module refuses a
 ;; fixture (the reason in (photometry-lastError)).
-(defun photometry-calculateRoom (outline fixtures spacing height / points totals result n average)
+(defun photometry-calculateRoom (outline fixtures spacing height / points totals average)
   (setq *photometry-lastError* nil)
   (cond
     ((not (and (numberp spacing) (> spacing 0))) (photometry-fail "room" "the spacing must be positive"))
     ((not (setq points (photometry-roomGrid outline spacing height)))
      (photometry-fail "room" "no calculation point lies inside the outline"))
     (T
-     (setq totals (mapcar '(lambda (p) 0.0) points)
-           n 0)
-     (foreach f fixtures
-       (setq n (1+ n))
-       (if (setq result (photometry-fixtureIlluminance f points))
-         (setq totals (mapcar '+ totals (mapcar 'cdr result)))
-         (setq *photometry-lastError* (strcat "room: fixture " (itoa n) " was refused"))))
+     (setq totals (photometry-sumFixtures fixtures points 'photometry-fixtureIlluminance
+                                          'photometry-fixtureLuminaire))
      (if (not *photometry-lastError*)
        (progn
          (setq average (/ (apply '+ totals) (length totals)))

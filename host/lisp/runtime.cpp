@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "lisp/builtins_common.h"
@@ -42,41 +43,41 @@ class DynamicBindings {
   explicit DynamicBindings(Namespace& ns) : ns_(ns) {}
   ~DynamicBindings() {
     for (std::size_t i = count_; i-- > 0;) {
-      Saved& s = at(i);
-      if (s.wasBound)
-        ns_.set(s.sym, std::move(s.old));
-      else
-        ns_.unbind(s.sym);
+      Namespace::SavedBinding& saved = at(i);
+      ns_.restore(saved);
+      if (i < kInline) saved.~SavedBinding();
     }
   }
   DynamicBindings(const DynamicBindings&) = delete;
   DynamicBindings& operator=(const DynamicBindings&) = delete;
 
   void bind(const Symbol* sym, Value v) {
-    bool wasBound = ns_.isBound(sym);
-    Saved saved{sym, wasBound, wasBound ? ns_.get(sym) : nullptr};
-    if (count_ < kInline)
-      inline_[count_] = std::move(saved);
-    else
-      more_.push_back(std::move(saved));
+    Namespace::SavedBinding& saved =
+        count_ < kInline ? *new (inline_ + count_ * sizeof(Namespace::SavedBinding)) Namespace::SavedBinding
+                         : more_.emplace_back();
+    try {
+      ns_.bind(sym, std::move(v), saved);
+    } catch (...) {
+      if (count_ < kInline) saved.~SavedBinding();
+      else more_.pop_back();
+      throw;
+    }
     ++count_;
-    ns_.set(sym, std::move(v));
   }
 
  private:
-  struct Saved {
-    const Symbol* sym = nullptr;
-    bool wasBound = false;
-    Value old;
-  };
-  Saved& at(std::size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  Namespace::SavedBinding& at(std::size_t i) {
+    return i < kInline ? *std::launder(reinterpret_cast<Namespace::SavedBinding*>(inline_ + i * sizeof(Namespace::SavedBinding)))
+                       : more_[i - kInline];
+  }
   // Most functions have a handful of parameters and locals: those are kept
-  // without a heap allocation per call.
+  // in place, made only as they are bound, without a heap allocation or
+  // clearing the whole room on every call.
   static constexpr std::size_t kInline = 6;
   Namespace& ns_;
   std::size_t count_ = 0;
-  Saved inline_[kInline];
-  std::vector<Saved> more_;
+  alignas(Namespace::SavedBinding) unsigned char inline_[kInline * sizeof(Namespace::SavedBinding)];
+  std::vector<Namespace::SavedBinding> more_;
 };
 
 std::shared_ptr<const Lambda> makeLambda(std::string name, const Value& paramList, Value body) {
@@ -97,9 +98,11 @@ std::shared_ptr<const Lambda> makeLambda(std::string name, const Value& paramLis
   return std::make_shared<Lambda>(std::move(name), std::move(params), std::move(locals), std::move(body));
 }
 
+// The forms are walked in place, not copied link by link: whoever
+// evaluates a body holds it (a called function is held for the call).
 Value evalBody(Namespace& ns, const Value& body) {
   Value result;
-  for (Value p = body; is(p, Kind::Cons); p = as<Cons>(p).cdr) result = ns.eval(as<Cons>(p).car);
+  for (const Value* p = &body; is(*p, Kind::Cons); p = &as<Cons>(*p).cdr) result = ns.eval(as<Cons>(*p).car);
   return result;
 }
 
@@ -216,12 +219,6 @@ void Namespace::set(const Symbol* sym, Value v) {
   c->sym = sym;
 }
 
-bool Namespace::isBound(const Symbol* sym) const { return sym->id < cells_.size() && cells_[sym->id].sym != nullptr; }
-void Namespace::unbind(const Symbol* sym) {
-  if (sym->id >= cells_.size()) return;
-  cells_[sym->id].value = nullptr;
-  cells_[sym->id].sym = nullptr;
-}
 Value Namespace::get(std::string_view name) { return get(rt_.symbol(name)); }
 
 std::vector<std::string> Namespace::boundNames() const {
@@ -279,9 +276,9 @@ Value Namespace::eval(const Value& form) {
       if (pool.size() < 256) pool.push_back(std::move(args));
     }
   } recycle{argPool_, args};
-  for (Value p = call.cdr; p; p = as<Cons>(p).cdr) {
-    if (!is(p, Kind::Cons)) throw LispError("bad list: " + toPrin1(form));
-    args.push_back(eval(as<Cons>(p).car));
+  for (const Value* p = &call.cdr; *p; p = &as<Cons>(*p).cdr) {
+    if (!is(*p, Kind::Cons)) throw LispError("bad list: " + toPrin1(form));
+    args.push_back(eval(as<Cons>(*p).car));
   }
   return applyFunction(*this, fn, args);
 }

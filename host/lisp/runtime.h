@@ -85,8 +85,35 @@ class Namespace {
     return rt_.builtin(sym);
   }
   void set(const Symbol* sym, Value v);
-  bool isBound(const Symbol* sym) const;
-  void unbind(const Symbol* sym);
+  bool isBound(const Symbol* sym) const { return sym->id < cells_.size() && cells_[sym->id].sym != nullptr; }
+  void unbind(const Symbol* sym) {
+    if (sym->id >= cells_.size()) return;
+    cells_[sym->id].value = nullptr;
+    cells_[sym->id].sym = nullptr;
+  }
+
+  // Dynamic binding for the extent of a call: bind moves the symbol's
+  // binding into saved and binds v as set would; restore puts saved back.
+  // Neither copies a value, so neither touches a reference count.
+  struct SavedBinding {
+    const Symbol* sym = nullptr;
+    bool wasBound = false;
+    Value old;
+  };
+  void bind(const Symbol* sym, Value v, SavedBinding& saved) {
+    Cell* c = cell(sym);
+    saved.sym = sym;
+    saved.wasBound = c->sym != nullptr;
+    saved.old = std::move(c->value);
+    // Nil is kept as a binding only where it has to hide a builtin of the same name.
+    c->sym = v || rt_.builtin(sym) ? sym : nullptr;
+    c->value = std::move(v);
+  }
+  void restore(SavedBinding& saved) {
+    Cell& c = cells_[saved.sym->id];
+    c.sym = saved.wasBound ? saved.sym : nullptr;
+    c.value = std::move(saved.old);
+  }
 
   // Convenience by name.
   Value get(std::string_view name);

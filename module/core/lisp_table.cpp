@@ -216,6 +216,7 @@ const Entry kSecondTable[] = {
 // the two fixed tables.
 const Entry kHelperTable[] = {
     {"qs_elec-oneLineDiagram-layoutRiser", Guard::N, riser::layoutRiserLisp},  // 164
+    {"qs_elec-doRoomPointbyPointCalcs", Guard::D, doRoomPointbyPointCalcs},  // 165
 };
 
 constexpr int kFirstCount = static_cast<int>(std::size(kFirstTable));

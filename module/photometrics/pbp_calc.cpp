@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -67,6 +68,60 @@ const double* detail::atanSteps() {
   return steps.data();
 }
 
+namespace kernel {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+void blockAvx2(const Light& l, const double* x, const double* y, const double* z, double* total, std::size_t n);
+void blockAvx512(const Light& l, const double* x, const double* y, const double* z, double* total, std::size_t n);
+#endif
+
+namespace {
+std::atomic<int> isaLimit{static_cast<int>(Isa::Avx512)};
+}  // namespace
+
+Isa bestIsa() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const Isa best = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vl")) {
+      return Isa::Avx512;
+    }
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return Isa::Avx2;
+    return Isa::Portable;
+  }();
+  return best;
+#else
+  return Isa::Portable;
+#endif
+}
+
+Isa activeIsa() { return static_cast<Isa>(std::min(static_cast<int>(bestIsa()), isaLimit.load())); }
+
+void limitIsa(Isa limit) { isaLimit = static_cast<int>(limit); }
+
+const char* isaName(Isa isa) {
+  switch (isa) {
+    case Isa::Avx512:
+      return "avx512";
+    case Isa::Avx2:
+      return "avx2";
+    default:
+      return "portable";
+  }
+}
+
+BlockFunction blockFunction(Isa isa) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (isa == Isa::Avx512 && bestIsa() == Isa::Avx512) return blockAvx512;
+  if (isa == Isa::Avx2 && bestIsa() >= Isa::Avx2) return blockAvx2;
+#endif
+  (void)isa;
+  return nullptr;
+}
+
+}  // namespace kernel
+
 UnitFlags unitFlagsFor(const std::string& value) {
   UnitFlags units;
   if (value == "FOOT") units.foot = true;
@@ -89,7 +144,7 @@ double inchesPerUnit(const UnitFlags& units) {
 PointByPoint::PointByPoint(const PhotometricData& data, const Luminaire& luminaire, const UnitFlags& units)
     : table_(data),
       typeB_(photometricTypeOf(data.photometricType) == PhotometricType::B),
-      scale_(inchesPerUnit(units)),
+      scale_(photometry::inchesPerUnit(units)),
       lx_(luminaire.x * scale_),
       ly_(luminaire.y * scale_),
       lz_(luminaire.z) {
@@ -127,13 +182,51 @@ PointByPoint::PointByPoint(const PhotometricData& data, const Luminaire& luminai
     if (luminaire.scaling[i].b != 0.0) scaling += luminaire.scaling[i].a * luminaire.scaling[i].b;
   }
   factor_ = 144.0 * data.multiplier * scaling;
-  vector_ = vectorUsable();
+
+  // The vector paths read the table by even steps; other tables take the
+  // one-point path. Row offsets are 32-bit in the gathers.
+  const auto even = [](const AngleAxis& axis, kernel::EvenAxis& out) {
+    out.count = static_cast<int>(axis.size());
+    if (axis.size() == 1) return true;
+    if (!(axis.evenInverseStep() > 0.0)) return false;
+    out.first = axis.angles()[0];
+    out.step = axis.evenStep();
+    out.inverseStep = axis.evenInverseStep();
+    out.lastLower = static_cast<double>(axis.size() - 2);
+    return true;
+  };
+  kernel::Light& k = kernel_;
+  vector_ = even(table_.verticalAxis(), k.vertical) && even(table_.horizontalAxis(), k.horizontal) &&
+            table_.horizontalAxis().size() * table_.columns() < (1u << 30);
+  k.lx = lx_;
+  k.ly = ly_;
+  k.lz = lz_;
+  bool identity = true;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      k.m[i][j] = m_[i][j];
+      identity = identity && m_[i][j] == (i == j ? 1.0 : 0.0);
+    }
+  }
+  // No turn or tilt: multiplying by the identity changes no bits, so it is skipped.
+  k.identity = identity;
+  k.typeB = typeB_;
+  k.factor = factor_;
+  k.columns = static_cast<int>(table_.columns());
+  k.firstVertical = table_.firstVertical();
+  k.lastVertical = table_.lastVertical();
+  k.foldClass = table_.symmetryClass();
+  k.folds = false;
+  for (const FoldRule& rule : kFoldRules[k.foldClass]) {
+    k.folds = k.folds || rule.hScale != 1.0 || rule.hOffset != 0.0 || rule.vScale != 1.0;
+  }
 }
 
-void PointByPoint::direction(const CalcPoint& p, double& vertical, double& horizontal, double& reach) const {
-  const double vx = p.x * scale_ - lx_;
-  const double vy = p.y * scale_ - ly_;
-  const double vz = p.z - lz_;
+void PointByPoint::direction(double x, double y, double z, double& vertical, double& horizontal,
+                             double& reach) const {
+  const double vx = x - lx_;
+  const double vy = y - ly_;
+  const double vz = z - lz_;
   const double rx = m_[0][0] * vx + m_[0][1] * vy + m_[0][2] * vz;
   const double ry = m_[1][0] * vx + m_[1][1] * vy + m_[1][2] * vz;
   const double rz = m_[2][0] * vx + m_[2][1] * vy + m_[2][2] * vz;
@@ -159,61 +252,122 @@ void PointByPoint::direction(const CalcPoint& p, double& vertical, double& horiz
     horizontal += kQuadrant[2 * (rx < 0.0) + (ry < 0.0)];
   }
   // cos^3(theta) / h'^2 with cos(theta) = |h| / D and h' = h / 12; nothing
-  // at the luminaire's height or at an excluded point.
+  // at the luminaire's height.
   const double distance2 = vx * vx + vy * vy + vz * vz;
-  reach = vz == 0.0 || p.value == kExcludedPoint ? 0.0 : factor_ * std::fabs(vz) / (distance2 * std::sqrt(distance2));
+  reach = vz == 0.0 ? 0.0 : factor_ * std::fabs(vz) / (distance2 * std::sqrt(distance2));
 }
 
-void PointByPoint::runRange(CalcPoint* first, CalcPoint* last, const SightLines* sight) const {
-  // In batches, one step at a time: the steps of neighbouring points then
-  // overlap in the processor instead of waiting on each other.
-  constexpr std::ptrdiff_t kBatch = 256;
-  double vertical[kBatch];
-  double horizontal[kBatch];
-  double value[kBatch];
+void PointByPoint::addTo(const double* x, const double* y, const double* z, double* total, std::size_t n,
+                         kernel::BlockFunction vector) const {
+  if (vector != nullptr && vector_) {
+    kernel::Light l = kernel_;
+    l.values = table_.values();
+    vector(l, x, y, z, total, n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    double vertical = 0.0, horizontal = 0.0, reach = 0.0;
+    direction(x[i], y[i], z[i], vertical, horizontal, reach);
+    const double value = reach * table_.candela(vertical, horizontal);
+    total[i] += value > kSmallestIlluminance ? value : 0.0;
+  }
+}
+
+namespace {
+
+// Points per block: x, y, z, the totals and one luminaire's values stay
+// in the first-level cache while every luminaire passes over them.
+constexpr std::size_t kBlock = 512;
+
+void illuminateRange(const PointByPoint* lights, std::size_t count,
+                     const std::vector<std::unique_ptr<SightLines>>& sights, CalcPoint* first, CalcPoint* last) {
+  const kernel::BlockFunction vector = kernel::blockFunction(kernel::activeIsa());
+  const double scale = lights[0].inchesPerUnit();
+  struct alignas(64) Block {
+    double x[kBlock], y[kBlock], z[kBlock], total[kBlock], one[kBlock];
+  };
+  auto block = std::make_unique<Block>();
   while (first != last) {
-    const std::ptrdiff_t n = std::min(kBatch, last - first);
-    std::ptrdiff_t done = 0;
-    if (vector_) {
-      for (; done + 4 <= n; done += 4) directFour(first + done, value + done);
+    const auto n = static_cast<std::size_t>(std::min<std::ptrdiff_t>(kBlock, last - first));
+    // The last block is padded to whole vectors; the padding is not written back.
+    const std::size_t padded = (n + kernel::kLanes - 1) / kernel::kLanes * kernel::kLanes;
+    for (std::size_t i = 0; i < n; ++i) {
+      block->x[i] = first[i].x * scale;
+      block->y[i] = first[i].y * scale;
+      block->z[i] = first[i].z;
     }
-    for (std::ptrdiff_t i = done; i < n; ++i) direction(first[i], vertical[i], horizontal[i], value[i]);
-    for (std::ptrdiff_t i = done; i < n; ++i) value[i] *= table_.candela(vertical[i], horizontal[i]);
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-      const CalcPoint& p = first[i];
-      const bool lit =
-          value[i] > kSmallestIlluminance && (sight == nullptr || !sight->blocked({p.x * scale_, p.y * scale_, p.z}));
-      first[i].value = lit ? value[i] : 0.0;
+    for (std::size_t i = n; i < padded; ++i) {
+      block->x[i] = block->x[n - 1];
+      block->y[i] = block->y[n - 1];
+      block->z[i] = block->z[n - 1];
     }
+    std::fill(block->total, block->total + padded, 0.0);
+    for (std::size_t l = 0; l < count; ++l) {
+      const SightLines* sight = sights[l].get();
+      if (sight == nullptr) {
+        lights[l].addTo(block->x, block->y, block->z, block->total, padded, vector);
+        continue;
+      }
+      std::fill(block->one, block->one + padded, 0.0);
+      lights[l].addTo(block->x, block->y, block->z, block->one, padded, vector);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (block->one[i] != 0.0 && !sight->blocked({block->x[i], block->y[i], block->z[i]})) {
+          block->total[i] += block->one[i];
+        }
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) first[i].value = first[i].value == kExcludedPoint ? 0.0 : block->total[i];
     first += n;
   }
 }
 
-void PointByPoint::run(std::vector<CalcPoint>& points, const std::vector<Obstruction>* obstructions, bool useCeilings,
-                       unsigned threads) const {
-  std::unique_ptr<SightLines> sight;
+}  // namespace
+
+void illuminate(const PointByPoint* lights, std::size_t count, std::vector<CalcPoint>& points,
+                const std::vector<Obstruction>* obstructions, bool useCeilings, unsigned threads) {
+  if (points.empty()) return;
+  const double scale = lights[0].inchesPerUnit();
+  std::vector<std::unique_ptr<SightLines>> sights(count);
   if (obstructions != nullptr && !obstructions->empty()) {
     Extent3 extent;
-    for (const CalcPoint& p : points) extent.add({p.x * scale_, p.y * scale_, p.z});
-    sight = std::make_unique<SightLines>(*obstructions, scale_, useCeilings, light(), extent);
-    if (sight->empty()) sight.reset();
+    for (const CalcPoint& p : points) extent.add({p.x * scale, p.y * scale, p.z});
+    for (std::size_t l = 0; l < count; ++l) {
+      sights[l] = std::make_unique<SightLines>(*obstructions, scale, useCeilings, lights[l].light(), extent);
+      if (sights[l]->empty()) sights[l].reset();
+    }
   }
-  if (threads == 0) threads = points.size() >= 2 * kPointsPerThread ? std::thread::hardware_concurrency() : 1;
+  if (threads == 0) threads = points.size() * count >= 2 * kPointsPerThread ? std::thread::hardware_concurrency() : 1;
   threads = std::max(1u, std::min<unsigned>(threads, 2));
   CalcPoint* begin = points.data();
   CalcPoint* end = begin + points.size();
-  if (threads > 1) {
-    CalcPoint* middle = begin + points.size() / 2;
+  if (threads > 1 && points.size() >= 2 * kBlock) {
+    // Halves on a block boundary, so each point falls in the same block
+    // position as with one thread (not that the results depend on it).
+    CalcPoint* middle = begin + (points.size() / 2 + kBlock - 1) / kBlock * kBlock;
     try {
-      std::thread second([&] { runRange(middle, end, sight.get()); });
-      runRange(begin, middle, sight.get());
+      std::thread second([&] { illuminateRange(lights, count, sights, middle, end); });
+      illuminateRange(lights, count, sights, begin, middle);
       second.join();
       return;
     } catch (const std::system_error&) {
       // No second thread to be had: this one does it all.
     }
   }
-  runRange(begin, end, sight.get());
+  illuminateRange(lights, count, sights, begin, end);
+}
+
+void PointByPoint::run(std::vector<CalcPoint>& points, const std::vector<Obstruction>* obstructions, bool useCeilings,
+                       unsigned threads) const {
+  illuminate(this, 1, points, obstructions, useCeilings, threads);
+}
+
+void PointByPointSet::run(std::vector<CalcPoint>& points, const std::vector<Obstruction>* obstructions,
+                          bool useCeilings, unsigned threads) const {
+  if (lights_.empty()) {
+    for (CalcPoint& p : points) p.value = 0.0;
+    return;
+  }
+  illuminate(lights_.data(), lights_.size(), points, obstructions, useCeilings, threads);
 }
 
 void computeIlluminance(const PhotometricData& data, const Luminaire& luminaire, const UnitFlags& units,

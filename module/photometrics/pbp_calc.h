@@ -15,6 +15,7 @@
 
 #include "photometrics/candela_table.h"
 #include "photometrics/obstructions.h"
+#include "photometrics/pbp_kernel.h"
 
 namespace qs::elec::photometry {
 
@@ -81,18 +82,20 @@ class PointByPoint {
 
   // The luminaire's position in inches.
   Point3 light() const { return {lx_, ly_, lz_}; }
+  double inchesPerUnit() const { return scale_; }
+
+  // Adds the illuminance at n points (x, y, z in inches, 64-byte aligned
+  // arrays; n a multiple of kernel::kLanes) to total, 0 for each result not
+  // above kSmallestIlluminance; excluded points are the caller's. With a
+  // block function (one of the processor's vector paths) whenever the
+  // table allows it, else one point at a time.
+  void addTo(const double* x, const double* y, const double* z, double* total, std::size_t n,
+             kernel::BlockFunction vector) const;
 
  private:
-  void runRange(CalcPoint* first, CalcPoint* last, const SightLines* sight) const;
-  // Four points at a time with the processor's 256-bit vector instructions,
-  // where it has them and both axes of the table are evenly spaced (a single
-  // angle counts as even): out[i] = the reach times the candela, exactly as
-  // the one-point path computes it but for the order of rounding.
-  bool vectorUsable() const;
-  void directFour(const CalcPoint* points, double* out) const;
-  // The direction of a point in the table's angles, and what multiplies the
-  // candela toward it to give its illuminance.
-  void direction(const CalcPoint& p, double& vertical, double& horizontal, double& reach) const;
+  // The direction of a point (inches) in the table's angles, and what
+  // multiplies the candela toward it to give its illuminance.
+  void direction(double x, double y, double z, double& vertical, double& horizontal, double& reach) const;
 
   CandelaTable table_;
   bool typeB_;
@@ -103,8 +106,37 @@ class PointByPoint {
   // rotated frame after the tilt has turned the point.
   double m_[3][3];
   double factor_;  // 144 (inches squared per square foot) x multiplier x scaling
+  // The same for the vector paths, when both axes of the table are evenly
+  // spaced (a single angle counts as even).
+  kernel::Light kernel_;
   bool vector_ = false;
 };
+
+// Several luminaires over the same points, in one pass: each block of
+// points stays in the processor's cache while every luminaire adds to it.
+// A point's value is the sum, in the order the luminaires were added, of
+// what each luminaire's own calculation gives it.
+class PointByPointSet {
+ public:
+  explicit PointByPointSet(const UnitFlags& units) : units_(units) {}
+
+  void add(const PhotometricData& data, const Luminaire& luminaire) { lights_.emplace_back(data, luminaire, units_); }
+  std::size_t size() const { return lights_.size(); }
+
+  // As PointByPoint::run, summed over the luminaires; without luminaires
+  // every value is 0.
+  void run(std::vector<CalcPoint>& points, const std::vector<Obstruction>* obstructions = nullptr,
+           bool useCeilings = false, unsigned threads = 0) const;
+
+ private:
+  UnitFlags units_;
+  std::vector<PointByPoint> lights_;
+};
+
+// Runs luminaires over points (see PointByPointSet::run); count >= 1, all
+// with the same units.
+void illuminate(const PointByPoint* lights, std::size_t count, std::vector<CalcPoint>& points,
+                const std::vector<Obstruction>* obstructions, bool useCeilings, unsigned threads);
 
 namespace detail {
 // atan(k / 64) for k = 0 .. 64, which the arc tangents start from.

@@ -152,6 +152,34 @@ bool readRequest(const resbuf*& c, Request& r) {
          readNumbers(c, std::int64_t{verticalCount} * horizontalCount, r.data.candela);
 }
 
+// One luminaire of a room request: (position rotation tilt1 tilt2 a1 b1 a2
+// b2 a3 b3 addPi photometricType multiplier verticalCount horizontalCount
+// verticalAngles horizontalAngles candela).
+bool readRoomLuminaire(const resbuf*& c, photometry::Luminaire& l, photometry::PhotometricData& data) {
+  if (!enterList(c)) return false;
+  AcGePoint3d position;
+  if (!readListPoint(c, position) || !readReal(c, l.rotation) || !readReal(c, l.tilt1) || !readReal(c, l.tilt2)) {
+    return false;
+  }
+  l.x = position.x;
+  l.y = position.y;
+  l.z = position.z;
+  for (photometry::ScalingPair& pair : l.scaling) {
+    if (!readReal(c, pair.a) || !readReal(c, pair.b)) return false;
+  }
+  bool addPi = false;
+  if (!readBool(c, addPi)) return false;
+  if (addPi) l.rotation += photometry::kPi;
+  std::int32_t verticalCount = 0;
+  std::int32_t horizontalCount = 0;
+  if (!readInt(c, data.photometricType) || !readReal(c, data.multiplier) || !readInt(c, verticalCount) ||
+      !readInt(c, horizontalCount)) {
+    return false;
+  }
+  return readNumbers(c, verticalCount, data.vertical) && readNumbers(c, horizontalCount, data.horizontal) &&
+         readNumbers(c, std::int64_t{verticalCount} * horizontalCount, data.candela) && leaveList(c);
+}
+
 // --- extended data of an obstruction -------------------------------------------------
 
 // The element after the first string element equal to key.
@@ -245,26 +273,74 @@ std::vector<Obstruction> collectObstructions(AcDbDatabase* db) {
   return found;
 }
 
+namespace {
+
+// The drawing's unit for the kind of calculation, and its obstructions when used.
+photometry::UnitFlags unitsFor(bool photometric, bool useObstructions, std::vector<Obstruction>& obstructions) {
+  qsPerDocData* doc = application() != nullptr ? application()->currentDocData() : nullptr;
+  GlobalRecord* global = doc != nullptr && doc->project() != nullptr ? doc->project()->sharedGlobal() : nullptr;
+  if (useObstructions && doc != nullptr) obstructions = collectObstructions(doc->database());
+  return photometry::unitFlagsFor(projectOption(global, photometric ? "PHOTO_BASEUNIT" : "PHOTO_BASEUNIT-E"));
+}
+
+void returnPoints(const std::vector<CalcPoint>& points) {
+  ResultList result;
+  result.beginList();
+  for (const CalcPoint& p : points) result.addPair(AcGePoint3d(p.x, p.y, p.z), p.value);
+  result.finishList();
+}
+
+}  // namespace
+
 int doPointbyPointCalcs() {
   acedRetNil();
   Arguments args;
   const resbuf* c = args.head();
   Request r;
   if (!readRequest(c, r)) return kStatusWrongType;
-
-  qsPerDocData* doc = application() != nullptr ? application()->currentDocData() : nullptr;
-  GlobalRecord* global = doc != nullptr && doc->project() != nullptr ? doc->project()->sharedGlobal() : nullptr;
-  const photometry::UnitFlags units =
-      photometry::unitFlagsFor(projectOption(global, r.photometric ? "PHOTO_BASEUNIT" : "PHOTO_BASEUNIT-E"));
   std::vector<Obstruction> obstructions;
-  if (r.useObstructions && doc != nullptr) obstructions = collectObstructions(doc->database());
-
+  const photometry::UnitFlags units = unitsFor(r.photometric, r.useObstructions, obstructions);
   photometry::computeIlluminance(r.data, r.luminaire, units, r.points, &obstructions, r.useCeilings);
+  returnPoints(r.points);
+  return kStatusOk;
+}
 
-  ResultList result;
-  result.beginList();
-  for (const CalcPoint& p : r.points) result.addPair(AcGePoint3d(p.x, p.y, p.z), p.value);
-  result.finishList();
+int doRoomPointbyPointCalcs() {
+  acedRetNil();
+  Arguments args;
+  const resbuf* c = args.head();
+  bool photometric = true;
+  bool useObstructions = true;
+  if (c != nullptr && c->restype == RTSTR) {
+    std::string kind;
+    readString(c, kind);
+    useObstructions = kind != "NO SOLIDS";
+  } else if (!readBool(c, photometric)) {
+    return kStatusWrongType;
+  }
+  bool useCeilings = false;
+  std::vector<CalcPoint> points;
+  if (!readBool(c, useCeilings) || !readPoints(c, points)) return kStatusWrongType;
+  // Every luminaire is read before anything is computed: a malformed one
+  // refuses the whole call.
+  std::vector<std::pair<photometry::Luminaire, photometry::PhotometricData>> luminaires;
+  // nil, as the last argument, may arrive as nothing at all.
+  if (c == nullptr || c->restype == RTNIL) {
+    if (c != nullptr) c = c->rbnext;
+  } else {
+    if (!enterList(c)) return kStatusWrongType;
+    while (c != nullptr && c->restype != RTLE) {
+      auto& [l, data] = luminaires.emplace_back();
+      if (!readRoomLuminaire(c, l, data) || !data.isComplete()) return kStatusWrongType;
+    }
+    if (!leaveList(c)) return kStatusWrongType;
+  }
+  std::vector<Obstruction> obstructions;
+  const photometry::UnitFlags units = unitsFor(photometric, useObstructions, obstructions);
+  photometry::PointByPointSet set(units);
+  for (const auto& [l, data] : luminaires) set.add(data, l);
+  set.run(points, &obstructions, useCeilings);
+  returnPoints(points);
   return kStatusOk;
 }
 

@@ -68,6 +68,11 @@ double law(const Luminaire& l, double x, double y, double z, int power) {
   return std::pow(cosTheta, power) / ((h / 12.0) * (h / 12.0));
 }
 
+// Restores the instruction sets calculations may use.
+struct IsaLimit {
+  ~IsaLimit() { kernel::limitIsa(kernel::Isa::Avx512); }
+};
+
 ::testing::AssertionResult relativelyNear(double actual, double expected, double tolerance) {
   if (std::fabs(actual - expected) <= tolerance * std::fabs(expected)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << actual << " vs " << expected << " (relative "
@@ -338,10 +343,10 @@ TEST(PointByPoint, TwoThreadsGiveTheSameResultsAsOne) {
   EXPECT_GT(dark, 1000);
 }
 
-// Whole batches go four points at a time where the processor can; a lone
-// point takes the one-point path. Both must agree for every symmetry class
-// and photometric type, on and between the table's angles, straight below,
-// on the axes, at the luminaire's height and for excluded points.
+// The vector paths (each the processor has) against the one-point path, for
+// every symmetry class and photometric type, on and between the table's
+// angles, straight below, on the axes, at the luminaire's height and for
+// excluded points; an uneven table takes the one-point path everywhere.
 TEST(PointByPoint, BatchesAgreeWithOnePointAtATime) {
   const auto pattern = [](double v, double h) { return 500.0 + 400.0 * std::cos(radians(v)) + 3.0 * h + v; };
   const struct {
@@ -373,26 +378,94 @@ TEST(PointByPoint, BatchesAgreeWithOnePointAtATime) {
   points.push_back({60.0, 10.0, 30.0, kExcludedPoint});  // excluded
   points.push_back({25.0, 12.0, 200.0, 0.0});           // above it
   while (points.size() % 4 != 0) points.push_back({across(random), across(random), 0.0, 0.0});
+  const IsaLimit restore;
+  std::vector<kernel::Isa> vectorPaths;
+  for (kernel::Isa isa : {kernel::Isa::Avx2, kernel::Isa::Avx512}) {
+    if (kernel::bestIsa() >= isa) vectorPaths.push_back(isa);
+  }
+  if (vectorPaths.empty()) GTEST_SKIP() << "this processor has no vector path";
   for (const auto& t : tables) {
     SCOPED_TRACE(t.name);
     const PhotometricData d = sampled(t.type, t.vertical, t.horizontal, pattern);
     for (const Luminaire& l : {at(20, 10, 110), at(20, 10, 110, 0.7, 20, -15)}) {
-      std::vector<CalcPoint> batch = points;
-      computeIlluminance(d, l, inches(), batch, nullptr, false, 1);
-      int lit = 0;
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        std::vector<CalcPoint> one = {points[i]};
-        computeIlluminance(d, l, inches(), one);
-        if (one[0].value == 0.0) {
-          EXPECT_EQ(batch[i].value, 0.0) << i;
-        } else {
-          ++lit;
-          EXPECT_TRUE(relativelyNear(batch[i].value, one[0].value, 1e-12)) << i;
+      kernel::limitIsa(kernel::Isa::Portable);
+      std::vector<CalcPoint> one = points;
+      computeIlluminance(d, l, inches(), one, nullptr, false, 1);
+      for (kernel::Isa isa : vectorPaths) {
+        SCOPED_TRACE(kernel::isaName(isa));
+        kernel::limitIsa(isa);
+        std::vector<CalcPoint> batch = points;
+        computeIlluminance(d, l, inches(), batch, nullptr, false, 1);
+        int lit = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+          if (one[i].value == 0.0) {
+            EXPECT_EQ(batch[i].value, 0.0) << i;
+          } else {
+            ++lit;
+            EXPECT_TRUE(relativelyNear(batch[i].value, one[i].value, 1e-12)) << i;
+          }
         }
+        EXPECT_GT(lit, 100);
       }
-      EXPECT_GT(lit, 100);
     }
   }
+}
+
+TEST(PointByPoint, VectorArcTangentsStartFromExactEighths) {
+  for (int k = 0; k <= 8; ++k) EXPECT_NEAR(kernel::kEighthSteps[k], std::atan(k / 8.0), 1e-16) << k;
+}
+
+// A set of luminaires in one pass gives each point exactly the sum, in
+// order, of the luminaires' own calls: tables on the vector and on the
+// one-point path, turned and tilted, obstructions, an excluded point,
+// drawing units in feet, blocks and a ragged end, one thread or two.
+TEST(PointByPointSet, EqualsTheSumOfOneCallPerLuminaire) {
+  const IsaLimit restore;
+  const PhotometricData full = sampled(1, steps(0, 90, 5), steps(0, 360, 15), asymmetric);
+  const PhotometricData uneven = sampled(1, {0, 5, 15, 30, 60, 90}, {0, 45, 90}, asymmetric);
+  const PhotometricData flood = sampled(2, steps(-90, 90, 10), steps(0, 90, 15), asymmetric);
+  const UnitFlags feet = unitFlagsFor("FOOT");
+  const std::vector<std::pair<const PhotometricData*, Luminaire>> lights = {
+      {&full, at(2, 3, 110)},      {&uneven, at(-4, 1, 100, 0.4)}, {&flood, at(6, -5, 120, 1.1, 25)},
+      {&full, at(0, 9, 96, 2.0, 10, -20)}, {&full, at(-7, -7, 110)},
+  };
+  std::vector<CalcPoint> points;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> across(-12.0, 12.0);
+  for (int i = 0; i < 1301; ++i) points.push_back({across(random), across(random), 30.0, 0.0});
+  points[17].value = kExcludedPoint;
+  const std::vector<Obstruction> wall = {{ObstructionKind::Line, false, false, {{-60, -20}, {60, -20}}, 0, 200}};
+  for (kernel::Isa isa : {kernel::Isa::Portable, kernel::Isa::Avx2, kernel::Isa::Avx512}) {
+    if (kernel::bestIsa() < isa) continue;
+    kernel::limitIsa(isa);
+    for (const std::vector<Obstruction>* obstructions : {static_cast<const std::vector<Obstruction>*>(nullptr), &wall}) {
+      for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(std::string(kernel::isaName(isa)) + (obstructions ? " obstructed" : "") + " threads " +
+                     std::to_string(threads));
+        std::vector<double> sum(points.size(), 0.0);
+        PointByPointSet set(feet);
+        for (const auto& [data, l] : lights) {
+          std::vector<CalcPoint> one = points;
+          computeIlluminance(*data, l, feet, one, obstructions, false, 1);
+          for (std::size_t i = 0; i < one.size(); ++i) sum[i] += one[i].value;
+          set.add(*data, l);
+        }
+        std::vector<CalcPoint> together = points;
+        set.run(together, obstructions, false, threads);
+        int lit = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+          ASSERT_EQ(together[i].value, sum[i]) << i;
+          lit += sum[i] > 0;
+        }
+        EXPECT_EQ(together[17].value, 0.0);
+        EXPECT_GT(lit, 1000);
+      }
+    }
+  }
+  std::vector<CalcPoint> none = points;
+  none[0].value = 5.0;
+  PointByPointSet(feet).run(none);
+  EXPECT_EQ(none[0].value, 0.0);
 }
 
 }  // namespace

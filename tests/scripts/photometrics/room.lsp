@@ -71,6 +71,30 @@
 (check "uniformity, average over minimum" T
        (near (cdr (assoc "UNIFORMITY" room)) (/ (cdr (assoc "AVERAGE" room)) (apply 'min values)) 1e-12))
 
+;;; The whole room in one call (qs_elec-doRoomPointbyPointCalcs) gives each
+;;; point exactly the sum of the fixtures' own calls, added in order.
+(setq fixtures (list (list a 0.0 iso) (list b 1.0 full) (list '(200.0 60.0 110.0) 0.4 beam 20.0 -10.0)
+                     (list '(30.0 200.0 96.0) 2.0 lambert)))
+(setq one-by-one (mapcar '(lambda (p) 0.0) grid))
+(foreach f fixtures
+  (setq one-by-one (mapcar '+ one-by-one (mapcar 'cdr (photometry-fixtureIlluminance f grid)))))
+(setq together (qs_elec-doRoomPointbyPointCalcs "ROOM" nil grid (mapcar 'photometry-fixtureLuminaire fixtures)))
+(check "one pair per point, in order" grid (mapcar 'car together))
+(check "the room call is the sum of the fixtures' calls" one-by-one (mapcar 'cdr together))
+(check "every point lit" T (> (apply 'min one-by-one) 0.0))
+(check "the room uses it" one-by-one
+       (mapcar 'cdr (cdr (assoc "POINTS" (photometry-calculateRoom outline fixtures 24.0 30.0)))))
+(check "no luminaires: 0 everywhere" (mapcar '(lambda (p) 0.0) grid)
+       (mapcar 'cdr (qs_elec-doRoomPointbyPointCalcs "ROOM" nil grid nil)))
+;; A table whose count disagrees with its list refuses the whole call; the
+;; room then names the fixture.
+(setq broken (subst (cons "VERTICAL-COUNT" 4) (assoc "VERTICAL-COUNT" iso) iso))
+(check "refused" "QS_ELEC-DOROOMPOINTBYPOINTCALCS: function failed"
+       (error-of '(qs_elec-doRoomPointbyPointCalcs "ROOM" nil grid
+                   (mapcar 'photometry-fixtureLuminaire (list (list a 0.0 iso) (list b 0.0 broken))))))
+(check "the room is refused" nil (photometry-calculateRoom outline (list (list a 0.0 iso) (list b 0.0 broken)) 24.0 30.0))
+(check "which fixture" "room: fixture 2 was refused" (photometry-lastError))
+
 ;; A narrow beam leaves the far corner dark: no uniformity.
 (setq room (photometry-calculateRoom outline (list (list '(30.0 30.0 108.0) 0.0 beam)) 24.0 30.0))
 (check "dark corner" 0.0 (cdr (assoc "MINIMUM" room)))
