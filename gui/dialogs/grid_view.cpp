@@ -270,6 +270,7 @@ GridView::GridView(GridModel& model, double unitX, QWidget* parent) : QTableView
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setStretchLastSection(true);
   setWordWrap(false);
 
   ui::Dialog* d = &model_.dialog();
@@ -309,7 +310,8 @@ void GridView::refresh() {
   refreshing_ = true;
   const bool reset = model_.reload();
   const ui::Grid& g = model_.grid();
-  if (reset || horizontalHeader()->count() != model_.columnCount()) {
+  if (reset || !widthsSet_) {
+    widthsSet_ = true;
     for (int c = 0; c < model_.columnCount(); ++c) {
       const ui::GridColumn& col = g.column(g.columnIndex(model_.field(c)));
       setColumnWidth(c, static_cast<int>(col.width * unitX_ + 0.5));

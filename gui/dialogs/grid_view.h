@@ -90,6 +90,7 @@ class GridView : public QTableView {
   GridModel& model_;
   double unitX_;
   bool refreshing_ = false;
+  bool widthsSet_ = false;
 };
 
 }  // namespace qs::gui
