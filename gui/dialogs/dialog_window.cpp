@@ -310,6 +310,8 @@ void DialogWindow::refresh() {
   if (model_.hasEnded()) return;
   refreshing_ = true;
   setWindowTitle(q(model_.caption()));
+  // A dialog that keeps its window disabled takes no input.
+  canvas_->setEnabled(model_.isWindowEnabled());
   for (Item& item : items_) refreshItem(item);
   refreshing_ = false;
 }
