@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/db_arrays.h"
+#include "db/db_names.h"
 #include "db/db_object.h"
 #include "gi/world_draw.h"
 
@@ -138,13 +139,13 @@ class AcDbEntity : public AcDbObject {
   friend class qs::db::Internals;
   AcCmColor color_;
   AcDbObjectId layerId_;
-  std::string layerName_ = "0";  // used while the entity is not in a database
+  qs::db::SharedName layerName_ = "0";  // used while the entity is not in a database
   AcDbObjectId linetypeId_;
-  std::string linetypeName_ = "ByLayer";
+  qs::db::SharedName linetypeName_ = "ByLayer";
   double linetypeScale_ = 1.0;
   AcDb::LineWeight lineWeight_ = AcDb::kLnWtByLayer;
   AcDb::Visibility visibility_ = AcDb::kVisible;
-  std::string plotStyleName_;
+  qs::db::SharedName plotStyleName_;
   mutable bool highlighted_ = false;
 };
 

@@ -14,6 +14,7 @@
 
 #include "db/db_database.h"
 #include "db/db_repairs.h"
+#include "db/db_slot_table.h"
 
 namespace qs::db {
 
@@ -89,7 +90,7 @@ struct AcDbDatabase::Store {
 
   AcDbDatabase* db;
   std::int64_t serial;  // word 1 of the entity names of this database's objects
-  std::map<AcDbHandle, std::unique_ptr<qs::db::Slot>> slots;
+  qs::db::SlotTable slots;
   AcDbHandle handseed{1};
 
   AcDbObjectId blockTable, layerTable, textStyleTable, linetypeTable, viewTable, ucsTable, viewportTable,

@@ -391,16 +391,16 @@ Acad::ErrorStatus AcDbBlockTableRecord::getBlockReferenceIds(AcDbObjectIdArray& 
   while (!pending.empty()) {
     const AcDbObjectId target = pending.back();
     pending.pop_back();
-    for (const auto& [h, slot] : db->store().slots) {
+    for (qs::db::Slot* slot : db->store().slots.inOrder()) {
       const AcDbObject* obj = slot->object.get();
       if (obj == nullptr || slot->erased || !obj->isKindOf(refClass)) continue;
       qs::db::IdCollector refs(db);
       {
-        qs::db::ReadAccess reading(slot.get());
+        qs::db::ReadAccess reading(slot);
         obj->dwgOutFields(&refs);
       }
       if (!refs.contains(target)) continue;
-      const AcDbObjectId refId(slot.get());
+      const AcDbObjectId refId(slot);
       if (!ids.contains(refId)) ids.append(refId);
       if (directOnly) continue;
       const auto* owner = AcDbBlockTableRecord::cast(peek(slot->owner));
