@@ -137,16 +137,17 @@ class AcDbEntity : public AcDbObject {
 
  private:
   friend class qs::db::Internals;
+  // Ordered to pack: a drawing may hold a million entities.
+  mutable bool highlighted_ = false;
   AcCmColor color_;
+  AcDb::LineWeight lineWeight_ = AcDb::kLnWtByLayer;
   AcDbObjectId layerId_;
   qs::db::SharedName layerName_ = "0";  // used while the entity is not in a database
   AcDbObjectId linetypeId_;
   qs::db::SharedName linetypeName_ = "ByLayer";
   double linetypeScale_ = 1.0;
-  AcDb::LineWeight lineWeight_ = AcDb::kLnWtByLayer;
   AcDb::Visibility visibility_ = AcDb::kVisible;
   qs::db::SharedName plotStyleName_;
-  mutable bool highlighted_ = false;
 };
 
 // A curve: an entity with a parameterisation. The defaults answer

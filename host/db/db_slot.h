@@ -18,19 +18,21 @@
 
 namespace qs::db {
 
+// The small fields come last, packed together: a drawing has a slot per
+// object, a million of them in a large one.
 struct Slot {
   AcDbDatabase* database = nullptr;
   AcDbHandle handle;
   // Null for a placeholder: a handle referred to before its object was read.
   std::unique_ptr<AcDbObject> object;
   AcDbObjectId owner;
-  bool erased = false;
+  // Word 0 of the entity name; unique in the process.
+  std::int64_t serial = 0;
   int readers = 0;
+  bool erased = false;
   bool writer = false;
   // Set when the object was added in this session and not closed yet.
   bool isNew = false;
-  // Word 0 of the entity name; unique in the process.
-  std::int64_t serial = 0;
   // Set once the entity is in its block's entity list, so attaching it again
   // costs nothing instead of a search of the whole list (a block's list only
   // grows: erased entities stay in it).

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "db/db_dictionary.h"
@@ -206,10 +207,12 @@ class Reader {
   void objectsSection(const Section& s);
   void finish();
 
-  size_t entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner);
+  // With `consume`, the items of raws[i] are taken rather than copied (the
+  // caller has no further use for them).
+  size_t entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner, bool consume = false);
   std::unique_ptr<AcDbObject> fromRecord(const Raw& raw, bool entity);
   std::unique_ptr<AcDbEntity> verbatimEntity(const Raw& raw, DxfItems body);
-  std::unique_ptr<AcDbEntity> nativeEntity(const Raw& raw, const DxfItems& body);
+  std::unique_ptr<AcDbEntity> nativeEntity(const Raw& raw, DxfItems& body);
   std::unique_ptr<AcDbObject> object(const Raw& raw, DxfItems body);
   void subEntity(AcDbEntity& sub, const Raw& raw);
 
@@ -248,6 +251,7 @@ class Reader {
   std::vector<StreamedSection> streamed_;
   size_t nextStreamed_ = 0;
   std::unique_ptr<TextDecoder> decoder_;
+  std::unordered_map<std::string, AcRxClass*> entityClasses_;  // by type; null: not a native entity
   ReleaseText release_ = nullptr;
   void* releaseContext_ = nullptr;
   size_t releasedFrom_ = 0;
@@ -351,6 +355,11 @@ void Reader::skipEntities(TagCursor& cursor, std::vector<Tag>& tags, bool& ok) {
   static const std::set<std::string> notObjects = {"BLOCK", "ENDBLK", "VERTEX", "ATTRIB", "SEQEND", "ENDTAB"};
   StreamedSection s;
   s.start = cursor.mark();
+  cursor.setSkim(true);
+  struct Unskim {
+    TagCursor& c;
+    ~Unskim() { c.setSkim(false); }
+  } unskim{cursor};
   Tag tag;
   bool started = false;
   // The leading items of the object at hand, as headOf reads them.
@@ -460,7 +469,7 @@ void Reader::streamedEntities(const StreamedSection& s) {
       if (j >= window.size() && !more()) break;
       if (window[j].type != "VERTEX" && window[j].type != "ATTRIB") break;
     }
-    i = entity(window, i, ownerOf(window[i]));
+    i = entity(window, i, ownerOf(window[i]), true);
     if (i >= 256) {
       window.erase(window.begin(), window.begin() + static_cast<long>(i));
       i = 0;
@@ -1054,17 +1063,20 @@ AcDbObjectId Reader::ownerOf(const Raw& raw) {
 
 // Reads the entity at raws[i] and the vertices or attributes that follow it;
 // returns the index after them.
-size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner) {
+size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner, bool consume) {
   const Raw& raw = raws[i++];
   if (raw.type == "SEQEND") return i;  // an end of sequence without its sequence carries nothing
   // Block markers are structure, not unknown entities to keep: written back
   // among a block's entities they would end the block early.
   if (raw.type == "BLOCK" || raw.type == "ENDBLK")
     fail(raw.line, "\"0 " + raw.type + "\" in the ENTITIES section: blocks are defined in the BLOCKS section");
-  DxfItems body = raw.items;
+  const AcDbHandle handle = headOf(raw.items).handle;
+  const bool missingHandle = fileHasHandles_ && raw.find(5) == nullptr && raw.find(105) == nullptr;
+  // A proxy is read from its record (the raw items) further down.
+  DxfItems body = consume && raw.type != "ACAD_PROXY_ENTITY" ? std::move(const_cast<Raw&>(raw).items) : raw.items;
   DxfItems xdata = takeXData(body);
   settleNames(raw, body);
-  noteMissingHandle(raw);
+  if (missingHandle) repair(db::kRepairNewHandle, raw.line, "a " + raw.type + " without a handle: it gets a new one");
   std::unique_ptr<AcDbEntity> e;
   if (raw.type == "ACAD_PROXY_ENTITY") {
     e.reset(AcDbEntity::cast(fromRecord(raw, true).release()));
@@ -1110,7 +1122,7 @@ size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner
   setXData(*e, xdata);
   addingLine_ = raw.line;
   addingType_ = raw.type;
-  add(std::move(e), owner, headOf(raw.items).handle);
+  add(std::move(e), owner, handle);
   return i;
 }
 
@@ -1132,19 +1144,31 @@ void Reader::subEntity(AcDbEntity& sub, const Raw& raw) {
   setXData(sub, xdata);
 }
 
-std::unique_ptr<AcDbEntity> Reader::nativeEntity(const Raw& raw, const DxfItems& body) {
+std::unique_ptr<AcDbEntity> Reader::nativeEntity(const Raw& raw, DxfItems& body) {
   static const std::set<std::string> notAlone = {"VERTEX", "ATTRIB", "SEQEND", "ACAD_PROXY_ENTITY"};
   if (notAlone.count(raw.type) != 0) return nullptr;
-  AcRxClass* cls = acrxFindClassByDxfName(raw.type.c_str());
-  if (cls == nullptr || !cls->isDerivedFrom(AcDbEntity::desc()) || cls->isDerivedFrom(AcDbProxyEntity::desc())) {
-    return nullptr;
+  // Looked up once per type: a drawing has many entities of few types.
+  auto [known, added] = entityClasses_.try_emplace(raw.type, nullptr);
+  if (added) {
+    AcRxClass* found = acrxFindClassByDxfName(raw.type.c_str());
+    if (found != nullptr && found->isDerivedFrom(AcDbEntity::desc()) && !found->isDerivedFrom(AcDbProxyEntity::desc())) {
+      known->second = found;
+    }
   }
+  AcRxClass* cls = known->second;
+  if (cls == nullptr) return nullptr;
   // Polylines in 3-D and meshes are not 2-D polylines: kept as read.
-  if (raw.type == "POLYLINE" && (std::atoi(raw.text(70).c_str()) & (8 | 16 | 64)) != 0) return nullptr;
+  if (raw.type == "POLYLINE") {
+    const auto flags = std::find_if(body.begin(), body.end(), [](const DxfItem& item) { return item.code == 70; });
+    if (flags != body.end() && (std::atoi(flags->value.c_str()) & (8 | 16 | 64)) != 0) return nullptr;
+  }
   auto e = make<AcDbEntity>(cls);
   if (e == nullptr) return nullptr;
-  db::DxfItemFiler filer(&db_, body);
-  if (e->dxfInFields(&filer) != Acad::eOk) return nullptr;
+  // The items go to the filer and come back: the caller still needs them.
+  db::DxfItemFiler filer(&db_, std::move(body));
+  const Acad::ErrorStatus es = e->dxfInFields(&filer);
+  body = filer.takeItems();
+  if (es != Acad::eOk) return nullptr;
   return e;
 }
 

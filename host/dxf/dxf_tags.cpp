@@ -29,7 +29,41 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The usual forms of numbers, checked by hand ahead of the library: a sign,
+// at most 18 digits; for reals digits, a point, digits and an exponent.
+bool plainInteger(std::string_view s) {
+  size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  const size_t digits = s.size() - i;
+  if (digits == 0 || digits > 18) return false;
+  for (; i < s.size(); ++i) {
+    if (!isDigit(s[i])) return false;
+  }
+  return true;
+}
+
+bool plainReal(std::string_view s) {
+  size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  size_t mantissa = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++mantissa;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++mantissa;
+  }
+  if (mantissa == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    size_t exponent = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == s.size();
+}
+
 bool isInteger(std::string_view s) {
+  if (plainInteger(s)) return true;
   if (s.empty()) return false;
   long long v = 0;
   const char* begin = s.data();
@@ -39,6 +73,7 @@ bool isInteger(std::string_view s) {
 }
 
 bool isReal(std::string_view s) {
+  if (plainReal(s)) return true;
   if (s.empty()) return false;
   double v = 0;
   if (auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v); ec == std::errc() && end == s.data() + s.size()) {
@@ -237,13 +272,41 @@ void TagCursor::seek(const Mark& mark) {
 
 bool TagCursor::nextLine(std::string_view& line) {
   if (pos_ >= text_.size()) return false;
-  const void* found = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
-  const size_t end = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
+  // Lines are short (a group code, a number): a plain scan beats a call.
+  const char* const data = text_.data();
+  const size_t size = text_.size();
+  size_t end = pos_;
+  while (end < size && data[end] != '\n') ++end;
   line = text_.substr(pos_, end - pos_);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   pos_ = end + 1;
   ++lineNo_;
   return true;
+}
+
+// Numbers and plain text are checked in place and not kept; anything that
+// could be mended, and what a skimming reader needs (types, handles, group
+// markers), goes the whole way. False when the value needs the whole way.
+bool TagCursor::skimmed(Tag& tag, std::string_view raw) {
+  const int code = tag.code;
+  switch (groupValueKind(code)) {
+    case GroupValue::String:
+      if (code == 0 || code == 102 || isHandleText(code)) return false;
+      tag.value.clear();
+      return true;
+    case GroupValue::Int16:
+    case GroupValue::Int32:
+    case GroupValue::Int64:
+      if (!isInteger(trimmed(raw))) return false;  // the whole way says what is wrong
+      tag.value.clear();
+      return true;
+    case GroupValue::Real:
+    case GroupValue::Point:
+      if (!isReal(trimmed(raw))) return false;
+      tag.value.clear();
+      return true;
+    default: return false;
+  }
 }
 
 bool TagCursor::next(Tag& tag) {
@@ -256,7 +319,16 @@ bool TagCursor::next(Tag& tag) {
     const std::string_view codeText = trimmed(codeLine);
     if (codeText.empty() && pos_ >= text_.size()) break;  // a blank last line
     int code = 0;
-    {
+    if (!codeText.empty() && codeText.size() <= 6 && isDigit(codeText[0])) {
+      // The usual case: a few digits.
+      size_t k = 0;
+      while (k < codeText.size() && isDigit(codeText[k])) code = code * 10 + (codeText[k++] - '0');
+      if (k != codeText.size()) code = -1;
+    } else {
+      code = -1;
+    }
+    if (code < 0) {
+      code = 0;
       const char* begin = codeText.data();
       const char* end = begin + codeText.size();
       if (begin != end && *begin == '+') ++begin;
@@ -278,7 +350,9 @@ bool TagCursor::next(Tag& tag) {
     tag.code = code;
     tag.line = codeAt;
     tag.value.clear();
-    if (!settleValue(tag, valueLine, Where{"line", lineNo_, code}, error_, repairs_)) {
+    if (skim_ && skimmed(tag, valueLine)) {
+      // checked, value not kept
+    } else if (!settleValue(tag, valueLine, Where{"line", lineNo_, code}, error_, repairs_)) {
       ended_ = true;
       return false;
     }

@@ -52,17 +52,22 @@ class TagCursor {
   Mark mark() const { return {pos_, lineNo_}; }
   void seek(const Mark& mark);
   void setRepairs(std::vector<db::Repair>* repairs) { repairs_ = repairs; }
+  // Checks values as usual but keeps only those of types (0), handles and
+  // group markers (102): for a first look through a section.
+  void setSkim(bool skim) { skim_ = skim; }
   // Bytes of the text read so far.
   size_t position() const { return pos_; }
 
  private:
   bool nextLine(std::string_view& line);
+  bool skimmed(Tag& tag, std::string_view raw);
 
   std::string_view text_;
   std::vector<db::Repair>* repairs_;
   size_t pos_ = 0;
   size_t lineNo_ = 0;
   bool ended_ = false;
+  bool skim_ = false;
   std::string error_;
 };
 

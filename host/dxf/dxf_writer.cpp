@@ -36,25 +36,25 @@ std::string upper(std::string s) {
 }
 
 // Keeps every object of the database readable while the file is written,
-// whoever else has it open.
+// whoever else has it open. Writing adds no objects, so the pinned slots are
+// the ones with objects both times (and the list costs no memory).
 class ReadPins {
  public:
-  explicit ReadPins(AcDbDatabase& db) {
-    slots_.reserve(db.store().slots.size());
-    db.store().slots.forEach([&](db::Slot* slot) {
-      if (slot->object == nullptr) return;
-      ++slot->readers;
-      slots_.push_back(slot);
+  explicit ReadPins(AcDbDatabase& db) : slots_(db.store().slots) {
+    slots_.forEach([](db::Slot* slot) {
+      if (slot->object != nullptr) ++slot->readers;
     });
   }
   ~ReadPins() {
-    for (db::Slot* s : slots_) --s->readers;
+    slots_.forEach([](db::Slot* slot) {
+      if (slot->object != nullptr && slot->readers > 0) --slot->readers;
+    });
   }
   ReadPins(const ReadPins&) = delete;
   ReadPins& operator=(const ReadPins&) = delete;
 
  private:
-  std::vector<db::Slot*> slots_;
+  const db::SlotTable& slots_;
 };
 
 // Replaces the handle and owner an object's items start with by the ones the
@@ -62,6 +62,11 @@ class ReadPins {
 void setHead(DxfItems& items, int handleCode, const std::string& handle, const std::string& owner) {
   size_t n = 0;
   while (n < items.size() && (items[n].code == 5 || items[n].code == 105 || items[n].code == 330)) ++n;
+  if (n == 2) {  // the usual case: a handle and an owner, replaced where they are
+    items[0] = {handleCode, handle};
+    items[1] = {330, owner.empty() ? "0" : owner};
+    return;
+  }
   items.erase(items.begin(), items.begin() + static_cast<long>(n));
   items.insert(items.begin(), {{handleCode, handle}, {330, owner.empty() ? "0" : owner}});
 }
@@ -545,12 +550,12 @@ void Writer::objects(TagWriter& w) {
   dictionary(w, root_, rootHandle_, "0", rootExtra);
   if (groupMissing_) dictionary(w, nullptr, groupHandle_, rootHandle_, {});
   if (plot_ == nullptr) dictionary(w, nullptr, plotHandle_, rootHandle_, {});
-  for (db::Slot* slot : store_.slots.inOrder()) {
+  store_.slots.forEach([&](db::Slot* slot) {
     const AcDbObject* obj = slot->object.get();
-    if (obj == nullptr || slot->erased || obj == root_) continue;
-    if (AcDbEntity::cast(obj) || AcDbSymbolTable::cast(obj) || AcDbSymbolTableRecord::cast(obj)) continue;
+    if (obj == nullptr || slot->erased || obj == root_) return;
+    if (AcDbEntity::cast(obj) || AcDbSymbolTable::cast(obj) || AcDbSymbolTableRecord::cast(obj)) return;
     object(w, *obj);
-  }
+  });
   w.put(0, "ENDSEC");
 }
 
