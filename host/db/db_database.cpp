@@ -47,15 +47,14 @@ const bool kClassesRegistered = (registerDatabaseClasses(), true);
 AcDbDatabase::Store::Store(AcDbDatabase* owner) : db(owner), serial(qs::db::newSerial()) {}
 
 AcDbDatabase::Store::~Store() {
-  for (auto& [h, slot] : slots) qs::db::unregisterSlot(slot.get());
+  slots.forEach([](qs::db::Slot* slot) { qs::db::unregisterSlot(slot); });
   // Objects go first, while every slot still exists for destructors that
   // look at other objects' ids.
-  for (auto& [h, slot] : slots) slot->object.reset();
+  slots.forEach([](qs::db::Slot* slot) { slot->object.reset(); });
 }
 
 qs::db::Slot* AcDbDatabase::Store::find(const AcDbHandle& h) const {
-  auto it = slots.find(h);
-  return it == slots.end() ? nullptr : it->second.get();
+  return slots.find(h.value());
 }
 
 qs::db::Slot* AcDbDatabase::Store::reserve(const AcDbHandle& wanted) {
@@ -66,12 +65,9 @@ qs::db::Slot* AcDbDatabase::Store::reserve(const AcDbHandle& wanted) {
   } else if (qs::db::Slot* s = find(h)) {
     return s;
   }
-  auto slot = std::make_unique<qs::db::Slot>();
-  slot->database = db;
-  slot->handle = h;
-  slot->serial = qs::db::newSerial();
-  qs::db::Slot* p = slot.get();
-  slots.emplace(h, std::move(slot));
+  qs::db::Slot* p = slots.add(h.value());
+  p->database = db;
+  p->serial = qs::db::newSerial();
   qs::db::registerSlot(p);
   bumpHandseed(h);
   return p;
@@ -368,9 +364,10 @@ Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& id, bool createIfN
 
 std::vector<AcDbObjectId> AcDbDatabase::allObjectIds() const {
   std::vector<AcDbObjectId> ids;
-  for (const auto& [h, slot] : store_->slots) {
-    if (slot->object != nullptr) ids.emplace_back(slot.get());
-  }
+  ids.reserve(store_->slots.size());
+  store_->slots.forEach([&](qs::db::Slot* slot) {
+    if (slot->object != nullptr) ids.emplace_back(slot);
+  });
   return ids;
 }
 

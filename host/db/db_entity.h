@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/db_arrays.h"
+#include "db/db_names.h"
 #include "db/db_object.h"
 #include "gi/world_draw.h"
 
@@ -136,16 +137,17 @@ class AcDbEntity : public AcDbObject {
 
  private:
   friend class qs::db::Internals;
-  AcCmColor color_;
-  AcDbObjectId layerId_;
-  std::string layerName_ = "0";  // used while the entity is not in a database
-  AcDbObjectId linetypeId_;
-  std::string linetypeName_ = "ByLayer";
-  double linetypeScale_ = 1.0;
-  AcDb::LineWeight lineWeight_ = AcDb::kLnWtByLayer;
-  AcDb::Visibility visibility_ = AcDb::kVisible;
-  std::string plotStyleName_;
+  // Ordered to pack: a drawing may hold a million entities.
   mutable bool highlighted_ = false;
+  AcCmColor color_;
+  AcDb::LineWeight lineWeight_ = AcDb::kLnWtByLayer;
+  AcDbObjectId layerId_;
+  qs::db::SharedName layerName_ = "0";  // used while the entity is not in a database
+  AcDbObjectId linetypeId_;
+  qs::db::SharedName linetypeName_ = "ByLayer";
+  double linetypeScale_ = 1.0;
+  AcDb::Visibility visibility_ = AcDb::kVisible;
+  qs::db::SharedName plotStyleName_;
 };
 
 // A curve: an entity with a parameterisation. The defaults answer

@@ -91,11 +91,12 @@ class AcDbObject : public AcRxObject {
 
  private:
   qs::db::Slot* slot_ = nullptr;
-  bool erasedBeforeResident_ = false;
   AcDbObjectId ownerWhileNotResident_;
   // Extended data: kept as one chain per application, in the order set.
   struct XData;
   std::unique_ptr<XData> xdata_;
+  // Last, so that a subclass's first small field can share its word.
+  bool erasedBeforeResident_ = false;
 };
 
 template <class T>

@@ -1,4 +1,6 @@
 // Ids, entity names and the open protocol.
+#include <array>
+#include <memory>
 #include <unordered_map>
 
 #include "db/db_slot.h"
@@ -16,10 +18,47 @@ AcRxClass* AcDbObjectId::objectClass() const {
 namespace qs::db {
 
 namespace {
-std::unordered_map<std::int64_t, Slot*>& slotRegistry() {
-  static auto* r = new std::unordered_map<std::int64_t, Slot*>();  // outlives every database
+
+// Serials are handed out in sequence, so the registry is a table of pages of
+// consecutive serials; a page goes when its last slot does. A slot costs one
+// pointer here rather than a hash-map node.
+class SlotRegistry {
+ public:
+  Slot* find(std::int64_t serial) const {
+    auto it = pages_.find(serial >> kPageBits);
+    return it == pages_.end() ? nullptr : it->second->slots[index(serial)];
+  }
+  void set(Slot* slot) {
+    auto& page = pages_[slot->serial >> kPageBits];
+    if (page == nullptr) page = std::make_unique<Page>();
+    Slot*& entry = page->slots[index(slot->serial)];
+    if (entry == nullptr) ++page->live;
+    entry = slot;
+  }
+  void remove(const Slot* slot) {
+    auto it = pages_.find(slot->serial >> kPageBits);
+    if (it == pages_.end()) return;
+    Slot*& entry = it->second->slots[index(slot->serial)];
+    if (entry != slot) return;
+    entry = nullptr;
+    if (--it->second->live == 0) pages_.erase(it);
+  }
+
+ private:
+  static constexpr int kPageBits = 12;
+  static std::size_t index(std::int64_t serial) { return static_cast<std::size_t>(serial & ((1 << kPageBits) - 1)); }
+  struct Page {
+    std::array<Slot*, std::size_t{1} << kPageBits> slots{};
+    std::size_t live = 0;
+  };
+  std::unordered_map<std::int64_t, std::unique_ptr<Page>> pages_;
+};
+
+SlotRegistry& slotRegistry() {
+  static auto* r = new SlotRegistry();  // outlives every database
   return *r;
 }
+
 }  // namespace
 
 std::int64_t newSerial() {
@@ -27,22 +66,16 @@ std::int64_t newSerial() {
   return ++next;
 }
 
-void registerSlot(Slot* slot) { slotRegistry()[slot->serial] = slot; }
+void registerSlot(Slot* slot) { slotRegistry().set(slot); }
 
-void unregisterSlot(const Slot* slot) {
-  auto& r = slotRegistry();
-  auto it = r.find(slot->serial);
-  if (it != r.end() && it->second == slot) r.erase(it);
-}
+void unregisterSlot(const Slot* slot) { slotRegistry().remove(slot); }
 
 }  // namespace qs::db
 
 Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& id, const ads_name name) {
   id.setNull();
-  auto& r = qs::db::slotRegistry();
-  auto it = r.find(name[0]);
-  if (it == r.end()) return Acad::eInvalidAdsName;
-  qs::db::Slot* slot = it->second;
+  qs::db::Slot* slot = qs::db::slotRegistry().find(name[0]);
+  if (slot == nullptr) return Acad::eInvalidAdsName;
   if (slot->database == nullptr || slot->database->store().serial != name[1]) return Acad::eInvalidAdsName;
   id = AcDbObjectId(slot);
   return Acad::eOk;

@@ -14,22 +14,25 @@
 
 #include "db/db_database.h"
 #include "db/db_repairs.h"
+#include "db/db_slot_table.h"
 
 namespace qs::db {
 
+// The small fields come last, packed together: a drawing has a slot per
+// object, a million of them in a large one.
 struct Slot {
   AcDbDatabase* database = nullptr;
   AcDbHandle handle;
   // Null for a placeholder: a handle referred to before its object was read.
   std::unique_ptr<AcDbObject> object;
   AcDbObjectId owner;
-  bool erased = false;
+  // Word 0 of the entity name; unique in the process.
+  std::int64_t serial = 0;
   int readers = 0;
+  bool erased = false;
   bool writer = false;
   // Set when the object was added in this session and not closed yet.
   bool isNew = false;
-  // Word 0 of the entity name; unique in the process.
-  std::int64_t serial = 0;
   // Set once the entity is in its block's entity list, so attaching it again
   // costs nothing instead of a search of the whole list (a block's list only
   // grows: erased entities stay in it).
@@ -89,7 +92,7 @@ struct AcDbDatabase::Store {
 
   AcDbDatabase* db;
   std::int64_t serial;  // word 1 of the entity names of this database's objects
-  std::map<AcDbHandle, std::unique_ptr<qs::db::Slot>> slots;
+  qs::db::SlotTable slots;
   AcDbHandle handseed{1};
 
   AcDbObjectId blockTable, layerTable, textStyleTable, linetypeTable, viewTable, ucsTable, viewportTable,

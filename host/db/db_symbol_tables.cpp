@@ -1,11 +1,23 @@
 #include "db/db_symbol_tables.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <set>
 
 #include "db/db_clone.h"
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
+
+namespace {
+
+// Bumped whenever a record's name or a table's list of records changes, so
+// that the tables' name indexes know to be made again.
+std::uint64_t recordNamesVersion = 1;
+
+}  // namespace
 
 #define QS_RECORD_CLASS(CLASS, DXF) \
   QS_RX_DEFINE_MEMBERS(CLASS, AcDbSymbolTableRecord, DXF, []() -> AcRxObject* { return new CLASS; })
@@ -121,6 +133,7 @@ Acad::ErrorStatus AcDbSymbolTableRecord::setName(const char* name) {
     if (table->getAt(name, other) == Acad::eOk && other != objectId()) return Acad::eDuplicateKey;
   }
   name_ = name;
+  ++recordNamesVersion;
   return Acad::eOk;
 }
 
@@ -132,6 +145,7 @@ Acad::ErrorStatus AcDbSymbolTableRecord::dwgOutFields(AcDbDwgFiler* filer) const
 
 Acad::ErrorStatus AcDbSymbolTableRecord::dwgInFields(AcDbDwgFiler* filer) {
   if (Acad::ErrorStatus es = AcDbObject::dwgInFields(filer); es != Acad::eOk) return es;
+  ++recordNamesVersion;
   return filer->readString(name_);
 }
 
@@ -157,11 +171,52 @@ bool AcDbSymbolTable::has(AcDbObjectId id) const {
   return !id.isErased() && std::find(records_.begin(), records_.end(), id) != records_.end();
 }
 
+namespace {
+
+std::string upperName(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+struct AcDbSymbolTable::NameIndex {
+  std::uint64_t version = 0;
+  size_t count = 0;
+  // Records of each name (upper case), in the table's order; false when a
+  // record was not resident when the index was made (then it is not used).
+  std::unordered_map<std::string, std::vector<AcDbObjectId>> byName;
+  bool complete = true;
+};
+
 Acad::ErrorStatus AcDbSymbolTable::getAt(const char* name, AcDbObjectId& id, bool getErased) const {
   id.setNull();
   if (name == nullptr) return Acad::eInvalidInput;
+  // Looking names up one record at a time would make reading a drawing with
+  // many layers slow in proportion to entities times layers.
+  if (index_ == nullptr || index_->version != recordNamesVersion || index_->count != records_.size()) {
+    auto index = std::make_shared<NameIndex>();
+    index->version = recordNamesVersion;
+    index->count = records_.size();
+    for (const AcDbObjectId& r : records_) {
+      const auto* rec = AcDbSymbolTableRecord::cast(peek(r));
+      if (rec == nullptr) {
+        index->complete = false;
+        break;
+      }
+      index->byName[upperName(rec->getName())].push_back(r);
+    }
+    index_ = std::move(index);
+  }
+  const std::vector<AcDbObjectId>* candidates = &records_;
+  if (index_->complete) {
+    static const std::vector<AcDbObjectId> none;
+    auto it = index_->byName.find(upperName(name));
+    candidates = it != index_->byName.end() ? &it->second : &none;
+  }
   AcDbObjectId erased;
-  for (const AcDbObjectId& r : records_) {
+  for (const AcDbObjectId& r : *candidates) {
     const auto* rec = AcDbSymbolTableRecord::cast(peek(r));
     if (rec == nullptr || !qs::db::sameName(rec->getName(), name)) continue;
     if (!r.isErased()) {
@@ -234,6 +289,7 @@ Acad::ErrorStatus AcDbSymbolTable::dwgInFields(AcDbDwgFiler* filer) {
     if (!id.isNull()) ids.push_back(id);
   }
   records_ = std::move(ids);
+  ++recordNamesVersion;
   return filer->filerStatus();
 }
 
@@ -391,16 +447,16 @@ Acad::ErrorStatus AcDbBlockTableRecord::getBlockReferenceIds(AcDbObjectIdArray& 
   while (!pending.empty()) {
     const AcDbObjectId target = pending.back();
     pending.pop_back();
-    for (const auto& [h, slot] : db->store().slots) {
+    for (qs::db::Slot* slot : db->store().slots.inOrder()) {
       const AcDbObject* obj = slot->object.get();
       if (obj == nullptr || slot->erased || !obj->isKindOf(refClass)) continue;
       qs::db::IdCollector refs(db);
       {
-        qs::db::ReadAccess reading(slot.get());
+        qs::db::ReadAccess reading(slot);
         obj->dwgOutFields(&refs);
       }
       if (!refs.contains(target)) continue;
-      const AcDbObjectId refId(slot.get());
+      const AcDbObjectId refId(slot);
       if (!ids.contains(refId)) ids.append(refId);
       if (directOnly) continue;
       const auto* owner = AcDbBlockTableRecord::cast(peek(slot->owner));

@@ -56,6 +56,10 @@ class AcDbSymbolTable : public AcDbObject {
   friend class AcDbSymbolTableIterator;
   friend class qs::db::Internals;
   std::vector<AcDbObjectId> records_;
+  // Records by name, made when a name is looked up and remade after any
+  // record's name or any table's list changed.
+  struct NameIndex;
+  mutable std::shared_ptr<NameIndex> index_;
 };
 
 class AcDbSymbolTableIterator {

@@ -27,7 +27,13 @@ AcDbHandle::AcDbHandle(const char* hex) {
 }
 
 std::string AcDbHandle::text() const {
-  char buf[20];
-  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v_));
-  return buf;
+  static const char digits[] = "0123456789ABCDEF";
+  char buf[16];
+  char* p = buf + sizeof buf;
+  Adesk::UInt64 v = v_;
+  do {
+    *--p = digits[v & 15];
+    v >>= 4;
+  } while (v != 0);
+  return std::string(p, buf + sizeof buf);
 }

@@ -1,5 +1,10 @@
 #include "dxf/dxf_reader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "db/db_dictionary.h"
@@ -60,6 +66,19 @@ struct Section {
   std::vector<Tag> tags;  // the header's variables
   std::vector<Raw> objects;
 };
+
+// An ENTITIES section that is read where it stands in the text, object by
+// object, instead of being held whole: where its first object starts, and
+// the handles of its objects (all are known before any is read).
+struct StreamedSection {
+  TagCursor::Mark start;
+  std::vector<Adesk::UInt64> objectHandles;  // of objects that are in the database
+  Adesk::UInt64 maxHandle = 0;
+};
+
+// Gives back the memory of text already read (a mapped file's pages), so a
+// large file is never resident all at once.
+using ReleaseText = void (*)(void* context, size_t from, size_t to);
 
 // The leading items every object starts with: its handle, its owner and
 // application groups ("102 {NAME" ... "102 }").
@@ -163,11 +182,17 @@ std::unique_ptr<T> make(AcRxClass* cls) {
 class Reader {
  public:
   explicit Reader(AcDbDatabase& db) : db_(db), store_(db.store()) {
-    for (const auto& [h, slot] : store_.slots) earlierSlots_.insert(h);
+    store_.slots.forEach([&](db::Slot* slot) { earlierSlots_.insert(slot->handle); });
   }
-  void run(std::string_view text);
+  void run(std::string_view text, ReleaseText release = nullptr, void* releaseContext = nullptr);
 
  private:
+  bool splitStreaming(std::string_view text, std::vector<Tag>& tags);
+  void skipEntities(TagCursor& cursor, std::vector<Tag>& tags, bool& ok);
+  void streamedEntities(const StreamedSection& s);
+  bool readRaw(TagCursor& cursor, Tag& pending, Raw& raw);
+  void released(size_t at);
+  AcDbObjectId ownerOf(const Raw& raw);
   void sections(const std::vector<Tag>& tags);
   void header(const Section& s);
   void classes(const Section& s);
@@ -182,10 +207,12 @@ class Reader {
   void objectsSection(const Section& s);
   void finish();
 
-  size_t entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner);
+  // With `consume`, the items of raws[i] are taken rather than copied (the
+  // caller has no further use for them).
+  size_t entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner, bool consume = false);
   std::unique_ptr<AcDbObject> fromRecord(const Raw& raw, bool entity);
   std::unique_ptr<AcDbEntity> verbatimEntity(const Raw& raw, DxfItems body);
-  std::unique_ptr<AcDbEntity> nativeEntity(const Raw& raw, const DxfItems& body);
+  std::unique_ptr<AcDbEntity> nativeEntity(const Raw& raw, DxfItems& body);
   std::unique_ptr<AcDbObject> object(const Raw& raw, DxfItems body);
   void subEntity(AcDbEntity& sub, const Raw& raw);
 
@@ -218,6 +245,16 @@ class Reader {
   AcDbDatabase& db_;
   AcDbDatabase::Store& store_;
   std::vector<Section> sections_;
+  // Text files: the ENTITIES sections read in place, in order (the sections
+  // of that name in sections_ are then empty).
+  std::string_view text_;
+  std::vector<StreamedSection> streamed_;
+  size_t nextStreamed_ = 0;
+  std::unique_ptr<TextDecoder> decoder_;
+  std::unordered_map<std::string, AcRxClass*> entityClasses_;  // by type; null: not a native entity
+  ReleaseText release_ = nullptr;
+  void* releaseContext_ = nullptr;
+  size_t releasedFrom_ = 0;
   bool fileHasHandles_ = false;
   // The object being added, for the report of a renumbered handle.
   size_t addingLine_ = 0;
@@ -241,15 +278,25 @@ class Reader {
 
 // --- sections ------------------------------------------------------------------------------------
 
-void Reader::run(std::string_view text) {
+void Reader::run(std::string_view text, ReleaseText release, void* releaseContext) {
   registerFileClasses();
+  release_ = release;
+  releaseContext_ = releaseContext;
   std::vector<Tag> tags;
   std::string error;
-  const bool ok = isBinaryDrawing(text) ? splitBinaryTags(text, tags, error, &repairs_)
-                                        : splitTags(text, tags, error, &repairs_);
-  if (!ok) throw ReadError{error};
-  decodeText(tags, &repairs_);
+  if (isBinaryDrawing(text)) {
+    if (!splitBinaryTags(text, tags, error, &repairs_)) throw ReadError{error};
+  } else if (!splitStreaming(text, tags)) {
+    // Something unusual in an ENTITIES section: the whole file is split up
+    // front, so that every repair and message is what it always was.
+    streamed_.clear();
+    if (!splitTags(text, tags, error, &repairs_)) throw ReadError{error};
+  }
+  text_ = text;
+  decoder_ = std::make_unique<TextDecoder>(tags);
+  for (Tag& tag : tags) decoder_->decode(tag, &repairs_);
   sections(tags);
+  std::vector<Tag>().swap(tags);
 
   for (const Section& s : sections_) {
     if (s.name == "HEADER") header(s);
@@ -274,6 +321,161 @@ void Reader::run(std::string_view text) {
     if (s.name == "OBJECTS") objectsSection(s);
   }
   finish();
+}
+
+// Splits a text file, except for the objects of its ENTITIES sections:
+// those are only looked through for their handles (and checked), and read
+// later where they stand. False when such a section is not plainly formed
+// (groups before its first object, not closed): the caller then splits the
+// file whole.
+bool Reader::splitStreaming(std::string_view text, std::vector<Tag>& tags) {
+  text_ = text;
+  const size_t repairsBefore = repairs_.size();
+  TagCursor cursor(text, &repairs_);
+  Tag tag;
+  bool ok = true;
+  while (ok && cursor.next(tag)) {
+    tags.push_back(tag);
+    const size_t n = tags.size();
+    if (n >= 2 && tags[n - 2].code == 0 && tags[n - 2].value == "SECTION" && tags[n - 1].code == 2) {
+      std::string_view name = tags[n - 1].value;
+      while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+      if (name == "ENTITIES") skipEntities(cursor, tags, ok);
+    }
+    released(cursor.position());
+  }
+  if (ok && cursor.error().empty()) return true;
+  repairs_.erase(repairs_.begin() + static_cast<long>(repairsBefore), repairs_.end());
+  tags.clear();
+  releasedFrom_ = 0;
+  return false;
+}
+
+void Reader::skipEntities(TagCursor& cursor, std::vector<Tag>& tags, bool& ok) {
+  static const std::set<std::string> notObjects = {"BLOCK", "ENDBLK", "VERTEX", "ATTRIB", "SEQEND", "ENDTAB"};
+  StreamedSection s;
+  s.start = cursor.mark();
+  cursor.setSkim(true);
+  struct Unskim {
+    TagCursor& c;
+    ~Unskim() { c.setSkim(false); }
+  } unskim{cursor};
+  Tag tag;
+  bool started = false;
+  // The leading items of the object at hand, as headOf reads them.
+  bool inHead = false;
+  bool inAppGroup = false;
+  bool sawOwner = false;
+  bool isObject = false;
+  Adesk::UInt64 handle = 0;
+  auto endHead = [&]() {
+    if (!inHead) return;
+    inHead = false;
+    if (handle == 0) return;
+    s.maxHandle = std::max(s.maxHandle, handle);
+    if (isObject) s.objectHandles.push_back(handle);
+  };
+  while (cursor.next(tag)) {
+    if (tag.code == 0) {
+      endHead();
+      if (tag.value == "ENDSEC") {
+        tags.push_back(tag);
+        streamed_.push_back(std::move(s));
+        return;
+      }
+      if (tag.value == "SECTION" || tag.value == "EOF") break;
+      started = true;
+      inHead = true;
+      inAppGroup = false;
+      sawOwner = false;
+      handle = 0;
+      isObject = notObjects.count(tag.value) == 0;
+      continue;
+    }
+    if (!started) break;
+    if (inAppGroup) {
+      if (tag.code == 102) inAppGroup = false;
+    } else if (inHead) {
+      if (tag.code == 5 || tag.code == 105) {
+        if (handle == 0) handle = AcDbHandle(tag.value.c_str()).value();
+      } else if (tag.code == 330 && !sawOwner) {
+        sawOwner = true;
+      } else if (tag.code == 102 && !tag.value.empty() && tag.value[0] == '{') {
+        inAppGroup = true;
+      } else {
+        endHead();
+      }
+    }
+    released(cursor.position());
+  }
+  ok = false;
+}
+
+void Reader::released(size_t at) {
+  constexpr size_t kStep = size_t{8} << 20;
+  if (release_ == nullptr || at < releasedFrom_ + kStep) return;
+  release_(releaseContext_, releasedFrom_, at);
+  releasedFrom_ = at;
+}
+
+// Reads the next object of a streamed section into raw; `pending` holds its
+// "0" pair, read ahead. False at the end of the section.
+bool Reader::readRaw(TagCursor& cursor, Tag& pending, Raw& raw) {
+  if (pending.code != 0 || pending.value == "ENDSEC") return false;
+  raw.type = pending.value;
+  raw.line = pending.line;
+  raw.items.clear();
+  raw.lines.clear();
+  Tag tag;
+  while (cursor.next(tag)) {
+    decoder_->decode(tag, &repairs_);
+    if (tag.code == 0) {
+      pending = std::move(tag);
+      return true;
+    }
+    raw.lines.push_back(tag.line);
+    raw.items.push_back({tag.code, std::move(tag.value)});
+  }
+  pending = Tag{0, "ENDSEC", 0};  // the first pass saw the section closed
+  return true;
+}
+
+void Reader::streamedEntities(const StreamedSection& s) {
+  std::vector<db::Repair> again;  // the first pass listed what splitting mends
+  TagCursor cursor(text_, &again);
+  cursor.seek(s.start);
+  releasedFrom_ = s.start.pos;
+  Tag pending;
+  if (!cursor.next(pending)) return;
+  decoder_->decode(pending, &repairs_);
+  // A window of objects: an entity is read once the vertices or attributes
+  // that follow it are in the window too.
+  std::vector<Raw> window;
+  size_t i = 0;
+  bool done = false;
+  auto more = [&]() {
+    if (done) return false;
+    Raw raw;
+    if (!readRaw(cursor, pending, raw)) {
+      done = true;
+      return false;
+    }
+    window.push_back(std::move(raw));
+    return true;
+  };
+  for (;;) {
+    if (i >= window.size() && !more()) break;
+    for (size_t j = i + 1;; ++j) {
+      if (j >= window.size() && !more()) break;
+      if (window[j].type != "VERTEX" && window[j].type != "ATTRIB") break;
+    }
+    i = entity(window, i, ownerOf(window[i]), true);
+    if (i >= 256) {
+      window.erase(window.begin(), window.begin() + static_cast<long>(i));
+      i = 0;
+      released(cursor.position());
+    }
+  }
 }
 
 void Reader::sections(const std::vector<Tag>& tags) {
@@ -421,6 +623,11 @@ void Reader::reserveHandles() {
       maxHandle_ = std::max(maxHandle_, h.value());
       if (notObjects.count(raw.type) == 0) idOf(h);
     }
+  }
+  for (const StreamedSection& s : streamed_) {
+    if (s.maxHandle != 0) fileHasHandles_ = true;
+    maxHandle_ = std::max(maxHandle_, s.maxHandle);
+    for (Adesk::UInt64 h : s.objectHandles) idOf(AcDbHandle(h));
   }
   // Objects the reader itself adds take handles the file does not use.
   db_.reserveHandle(AcDbHandle(maxHandle_ + 1));
@@ -834,30 +1041,42 @@ void Reader::blocks(const Section& s) {
 }
 
 void Reader::entitiesSection(const Section& s) {
-  const std::vector<Raw>& raws = s.objects;
-  for (size_t i = 0; i < raws.size();) {
-    const Raw& raw = raws[i];
-    AcDbObjectId owner = idOf(headOf(raw.items).owner);
-    if (AcDbBlockTableRecord::cast(peek(owner)) == nullptr) {
-      owner = raw.text(67) == "1" ? store_.paperSpace : store_.modelSpace;
-    }
-    i = entity(raws, i, owner);
+  if (nextStreamed_ < streamed_.size() && s.objects.empty()) {
+    const StreamedSection& streamed = streamed_[nextStreamed_++];
+    streamedEntities(streamed);
+    std::vector<Adesk::UInt64>().swap(streamed_[nextStreamed_ - 1].objectHandles);
+    return;
   }
+  const std::vector<Raw>& raws = s.objects;
+  for (size_t i = 0; i < raws.size();) i = entity(raws, i, ownerOf(raws[i]));
+}
+
+// The block an entity of the ENTITIES section belongs to: the one it names,
+// else model or paper space.
+AcDbObjectId Reader::ownerOf(const Raw& raw) {
+  AcDbObjectId owner = idOf(headOf(raw.items).owner);
+  if (AcDbBlockTableRecord::cast(peek(owner)) == nullptr) {
+    owner = raw.text(67) == "1" ? store_.paperSpace : store_.modelSpace;
+  }
+  return owner;
 }
 
 // Reads the entity at raws[i] and the vertices or attributes that follow it;
 // returns the index after them.
-size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner) {
+size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner, bool consume) {
   const Raw& raw = raws[i++];
   if (raw.type == "SEQEND") return i;  // an end of sequence without its sequence carries nothing
   // Block markers are structure, not unknown entities to keep: written back
   // among a block's entities they would end the block early.
   if (raw.type == "BLOCK" || raw.type == "ENDBLK")
     fail(raw.line, "\"0 " + raw.type + "\" in the ENTITIES section: blocks are defined in the BLOCKS section");
-  DxfItems body = raw.items;
+  const AcDbHandle handle = headOf(raw.items).handle;
+  const bool missingHandle = fileHasHandles_ && raw.find(5) == nullptr && raw.find(105) == nullptr;
+  // A proxy is read from its record (the raw items) further down.
+  DxfItems body = consume && raw.type != "ACAD_PROXY_ENTITY" ? std::move(const_cast<Raw&>(raw).items) : raw.items;
   DxfItems xdata = takeXData(body);
   settleNames(raw, body);
-  noteMissingHandle(raw);
+  if (missingHandle) repair(db::kRepairNewHandle, raw.line, "a " + raw.type + " without a handle: it gets a new one");
   std::unique_ptr<AcDbEntity> e;
   if (raw.type == "ACAD_PROXY_ENTITY") {
     e.reset(AcDbEntity::cast(fromRecord(raw, true).release()));
@@ -903,7 +1122,7 @@ size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner
   setXData(*e, xdata);
   addingLine_ = raw.line;
   addingType_ = raw.type;
-  add(std::move(e), owner, headOf(raw.items).handle);
+  add(std::move(e), owner, handle);
   return i;
 }
 
@@ -925,19 +1144,31 @@ void Reader::subEntity(AcDbEntity& sub, const Raw& raw) {
   setXData(sub, xdata);
 }
 
-std::unique_ptr<AcDbEntity> Reader::nativeEntity(const Raw& raw, const DxfItems& body) {
+std::unique_ptr<AcDbEntity> Reader::nativeEntity(const Raw& raw, DxfItems& body) {
   static const std::set<std::string> notAlone = {"VERTEX", "ATTRIB", "SEQEND", "ACAD_PROXY_ENTITY"};
   if (notAlone.count(raw.type) != 0) return nullptr;
-  AcRxClass* cls = acrxFindClassByDxfName(raw.type.c_str());
-  if (cls == nullptr || !cls->isDerivedFrom(AcDbEntity::desc()) || cls->isDerivedFrom(AcDbProxyEntity::desc())) {
-    return nullptr;
+  // Looked up once per type: a drawing has many entities of few types.
+  auto [known, added] = entityClasses_.try_emplace(raw.type, nullptr);
+  if (added) {
+    AcRxClass* found = acrxFindClassByDxfName(raw.type.c_str());
+    if (found != nullptr && found->isDerivedFrom(AcDbEntity::desc()) && !found->isDerivedFrom(AcDbProxyEntity::desc())) {
+      known->second = found;
+    }
   }
+  AcRxClass* cls = known->second;
+  if (cls == nullptr) return nullptr;
   // Polylines in 3-D and meshes are not 2-D polylines: kept as read.
-  if (raw.type == "POLYLINE" && (std::atoi(raw.text(70).c_str()) & (8 | 16 | 64)) != 0) return nullptr;
+  if (raw.type == "POLYLINE") {
+    const auto flags = std::find_if(body.begin(), body.end(), [](const DxfItem& item) { return item.code == 70; });
+    if (flags != body.end() && (std::atoi(flags->value.c_str()) & (8 | 16 | 64)) != 0) return nullptr;
+  }
   auto e = make<AcDbEntity>(cls);
   if (e == nullptr) return nullptr;
-  db::DxfItemFiler filer(&db_, body);
-  if (e->dxfInFields(&filer) != Acad::eOk) return nullptr;
+  // The items go to the filer and come back: the caller still needs them.
+  db::DxfItemFiler filer(&db_, std::move(body));
+  const Acad::ErrorStatus es = e->dxfInFields(&filer);
+  body = filer.takeItems();
+  if (es != Acad::eOk) return nullptr;
   return e;
 }
 
@@ -1137,10 +1368,11 @@ void Reader::finish() {
   db_.reserveHandle(AcDbHandle(maxHandle_ + 1));
   // Handles referred to that no object of the file has: such pointers are
   // null (and are written as none).
-  for (const auto& [h, slot] : store_.slots) {
-    if (slot->object != nullptr || earlierSlots_.count(h) != 0 || placeholders_.count(h) != 0) continue;
+  store_.slots.forEach([&](db::Slot* slot) {
+    const AcDbHandle h = slot->handle;
+    if (slot->object != nullptr || earlierSlots_.count(h) != 0 || placeholders_.count(h) != 0) return;
     repair(db::kRepairNullPointer, 0, "handle " + h.text() + " is referred to, but no object has it: a null pointer");
-  }
+  });
   auto current = [&](const char* var, AcDbObjectId tableId, const char* fallback) {
     const lisp::Value v = db_.headerVariable(var);
     AcDbObjectId id;
@@ -1154,19 +1386,23 @@ void Reader::finish() {
 // A database that holds a drawing is emptied: its objects go, its slots stay
 // (as placeholders) so ids kept anywhere remain safe to look at.
 void empty(AcDbDatabase& db) {
-  for (auto& [h, slot] : db.store().slots) {
+  db.store().slots.forEach([](db::Slot* slot) {
     slot->object.reset();
     slot->owner.setNull();
     slot->erased = false;
     slot->readers = 0;
     slot->writer = false;
     slot->isNew = false;
-  }
+    slot->inBlockList = false;
+  });
 }
 
 }  // namespace
 
-Acad::ErrorStatus readDrawingText(AcDbDatabase& db, std::string_view text, std::string& error) {
+namespace {
+
+Acad::ErrorStatus readText(AcDbDatabase& db, std::string_view text, std::string& error, ReleaseText release,
+                           void* releaseContext) {
   error.clear();
   if (!db.allObjectIds().empty()) empty(db);
   db::readRepairs(db).clear();
@@ -1174,7 +1410,7 @@ Acad::ErrorStatus readDrawingText(AcDbDatabase& db, std::string_view text, std::
   const bool binary = isBinaryDrawing(text);
   try {
     Reader reader(db);
-    reader.run(text);
+    reader.run(text, release, releaseContext);
     // A binary file's places are byte offsets.
     for (db::Repair& r : reader.repairs_) {
       if (binary && r.line > 0) {
@@ -1195,7 +1431,55 @@ Acad::ErrorStatus readDrawingText(AcDbDatabase& db, std::string_view text, std::
   return Acad::eOk;
 }
 
+// A regular file is mapped rather than copied; the reader hands back the
+// pages it is done with.
+struct Mapped {
+  const char* base = nullptr;
+  size_t size = 0;
+};
+
+void releaseMapped(void* context, size_t from, size_t to) {
+  const auto* m = static_cast<const Mapped*>(context);
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t a = from / page * page;
+  const size_t b = std::min(to, m->size) / page * page;
+  if (b > a) ::madvise(const_cast<char*>(m->base) + a, b - a, MADV_DONTNEED);
+}
+
+}  // namespace
+
+Acad::ErrorStatus readDrawingText(AcDbDatabase& db, std::string_view text, std::string& error) {
+  return readText(db, text, error, nullptr, nullptr);
+}
+
 Acad::ErrorStatus readDrawing(AcDbDatabase& db, const std::string& path, std::string& error, std::size_t maxBytes) {
+  if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      const auto size = static_cast<size_t>(st.st_size);
+      if (size > maxBytes) {
+        ::close(fd);
+        error = "\"" + path + "\" is larger than " + std::to_string(maxBytes >> 20) +
+                " MiB, the largest drawing this host reads";
+        return Acad::eOutOfMemory;
+      }
+      void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      ::close(fd);
+      if (base != MAP_FAILED) {
+        ::madvise(base, size, MADV_SEQUENTIAL);
+        Mapped mapped{static_cast<const char*>(base), size};
+        const Acad::ErrorStatus es =
+            readText(db, std::string_view(mapped.base, size), error, releaseMapped, &mapped);
+        ::munmap(base, size);
+        if (es != Acad::eOk) error = path + ": " + error;
+        return es;
+      }
+    } else {
+      ::close(fd);
+    }
+  }
+  // Anything else (a pipe, a device, a file that cannot be mapped) is read
+  // in blocks.
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int why = errno;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <mutex>
 
 #include "lisp/group_codes.h"
@@ -28,7 +29,41 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The usual forms of numbers, checked by hand ahead of the library: a sign,
+// at most 18 digits; for reals digits, a point, digits and an exponent.
+bool plainInteger(std::string_view s) {
+  size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  const size_t digits = s.size() - i;
+  if (digits == 0 || digits > 18) return false;
+  for (; i < s.size(); ++i) {
+    if (!isDigit(s[i])) return false;
+  }
+  return true;
+}
+
+bool plainReal(std::string_view s) {
+  size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  size_t mantissa = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++mantissa;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++mantissa;
+  }
+  if (mantissa == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    size_t exponent = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == s.size();
+}
+
 bool isInteger(std::string_view s) {
+  if (plainInteger(s)) return true;
   if (s.empty()) return false;
   long long v = 0;
   const char* begin = s.data();
@@ -38,7 +73,12 @@ bool isInteger(std::string_view s) {
 }
 
 bool isReal(std::string_view s) {
+  if (plainReal(s)) return true;
   if (s.empty()) return false;
+  double v = 0;
+  if (auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v); ec == std::errc() && end == s.data() + s.size()) {
+    return true;
+  }
   const std::string copy(s);
   char* end = nullptr;
   std::strtod(copy.c_str(), &end);
@@ -139,7 +179,17 @@ bool isPointerCode(int code) { return groupValueKind(code) == GroupValue::Ename 
 // Checks a value against the kind its group code implies and stores it in
 // tag.value; `raw` is the value as the file has it. False with the error set
 // when the value cannot be used and cannot be mended.
-bool settleValue(Tag& tag, std::string_view raw, const std::string& where, std::string& error,
+// Where a value is, for messages: "line 12: group 10" (or "byte ..." in
+// binary files); made only when there is something to say.
+struct Where {
+  const char* unit;
+  size_t at;
+  int code;
+  operator std::string() const { return std::string(unit) + " " + std::to_string(at) + ": group " + std::to_string(code); }
+  friend std::string operator+(const Where& w, const char* s) { return std::string(w) + s; }
+};
+
+bool settleValue(Tag& tag, std::string_view raw, const Where& where, std::string& error,
                  std::vector<db::Repair>* repairs) {
   const int code = tag.code;
   // A handle that is not one: with a repair list the object is given a new
@@ -164,12 +214,12 @@ bool settleValue(Tag& tag, std::string_view raw, const std::string& where, std::
   switch (groupValueKind(code)) {
     case GroupValue::String:
       if (isHandleText(code)) {
-        tag.value = std::string(trimmed(raw));
+        tag.value.assign(trimmed(raw));
         const bool empty = tag.value.empty() && (code == 5 || code == 105) && repairs != nullptr;
         if (empty || !isHexText(tag.value)) return badHandle();
       } else if (code == 0) {
         // Object types never hold spaces; some writers pad them.
-        tag.value = std::string(trimmed(raw));
+        tag.value.assign(trimmed(raw));
       } else {
         tag.value = decodeControl(raw);
       }
@@ -177,7 +227,7 @@ bool settleValue(Tag& tag, std::string_view raw, const std::string& where, std::
     case GroupValue::Int16:
     case GroupValue::Int32:
     case GroupValue::Int64:
-      tag.value = std::string(trimmed(raw));
+      tag.value.assign(trimmed(raw));
       if (!isInteger(tag.value)) {
         error = where + " expects an integer, found " + quoted(raw);
         return false;
@@ -185,18 +235,18 @@ bool settleValue(Tag& tag, std::string_view raw, const std::string& where, std::
       break;
     case GroupValue::Real:
     case GroupValue::Point:
-      tag.value = std::string(trimmed(raw));
+      tag.value.assign(trimmed(raw));
       if (!isReal(tag.value)) {
         error = where + " expects a number, found " + quoted(raw);
         return false;
       }
       break;
     case GroupValue::Ename:
-      tag.value = std::string(trimmed(raw));
+      tag.value.assign(trimmed(raw));
       if (tag.value.empty() || !isHexText(tag.value)) return badHandle();
       break;
     case GroupValue::Binary:
-      tag.value = std::string(trimmed(raw));
+      tag.value.assign(trimmed(raw));
       if (tag.value.size() % 2 != 0 || !isHexText(tag.value)) {
         error = where + " expects hexadecimal binary data (pairs of digits), found " + quoted(raw);
         return false;
@@ -212,49 +262,125 @@ bool settleValue(Tag& tag, std::string_view raw, const std::string& where, std::
 
 }  // namespace
 
-bool splitTags(std::string_view text, std::vector<Tag>& out, std::string& error, std::vector<db::Repair>* repairs) {
-  out.clear();
+TagCursor::TagCursor(std::string_view text, std::vector<db::Repair>* repairs) : text_(text), repairs_(repairs) {
   // A byte-order mark is not part of the first group code.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  size_t pos = 0;
-  size_t lineNo = 0;
-  auto nextLine = [&](std::string_view& line) {
-    if (pos >= text.size()) return false;
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = end + 1;
-    ++lineNo;
-    return true;
-  };
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
+}
+
+void TagCursor::seek(const Mark& mark) {
+  pos_ = mark.pos;
+  lineNo_ = mark.line;
+  ended_ = false;
+}
+
+bool TagCursor::nextLine(std::string_view& line) {
+  if (pos_ >= text_.size()) return false;
+  // Lines are short (a group code, a number): a plain scan beats a call.
+  const char* const data = text_.data();
+  const size_t size = text_.size();
+  size_t end = pos_;
+  while (end < size && data[end] != '\n') ++end;
+  line = text_.substr(pos_, end - pos_);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  pos_ = end + 1;
+  ++lineNo_;
+  return true;
+}
+
+// Numbers and plain text are checked in place and not kept; anything that
+// could be mended, and what a skimming reader needs (types, handles, group
+// markers), goes the whole way. False when the value needs the whole way.
+bool TagCursor::skimmed(Tag& tag, std::string_view raw) {
+  const int code = tag.code;
+  switch (groupValueKind(code)) {
+    case GroupValue::String:
+      if (code == 0 || code == 102 || isHandleText(code)) return false;
+      tag.value.clear();
+      return true;
+    case GroupValue::Int16:
+    case GroupValue::Int32:
+    case GroupValue::Int64:
+      if (!isInteger(trimmed(raw))) return false;  // the whole way says what is wrong
+      tag.value.clear();
+      return true;
+    case GroupValue::Real:
+    case GroupValue::Point:
+      if (!isReal(trimmed(raw))) return false;
+      tag.value.clear();
+      return true;
+    default: return false;
+  }
+}
+
+bool TagCursor::next(Tag& tag) {
+  if (ended_) return false;
   std::string_view codeLine;
   std::string_view valueLine;
-  while (nextLine(codeLine)) {
-    const size_t codeAt = lineNo;
+  for (;;) {
+    if (!nextLine(codeLine)) break;
+    const size_t codeAt = lineNo_;
     const std::string_view codeText = trimmed(codeLine);
-    if (codeText.empty() && pos >= text.size()) break;  // a blank last line
-    if (!isInteger(codeText)) {
-      error = "line " + std::to_string(codeAt) + ": expected a group code (an integer), found " + quoted(codeLine);
-      return false;
+    if (codeText.empty() && pos_ >= text_.size()) break;  // a blank last line
+    int code = 0;
+    if (!codeText.empty() && codeText.size() <= 6 && isDigit(codeText[0])) {
+      // The usual case: a few digits.
+      size_t k = 0;
+      while (k < codeText.size() && isDigit(codeText[k])) code = code * 10 + (codeText[k++] - '0');
+      if (k != codeText.size()) code = -1;
+    } else {
+      code = -1;
     }
-    const int code = std::atoi(std::string(codeText).c_str());
+    if (code < 0) {
+      code = 0;
+      const char* begin = codeText.data();
+      const char* end = begin + codeText.size();
+      if (begin != end && *begin == '+') ++begin;
+      long long v = 0;
+      auto [at, ec] = std::from_chars(begin, end, v);
+      if (codeText.empty() || ec != std::errc() || at != end) {
+        error_ = "line " + std::to_string(codeAt) + ": expected a group code (an integer), found " + quoted(codeLine);
+        ended_ = true;
+        return false;
+      }
+      code = static_cast<int>(v);
+    }
     if (!nextLine(valueLine)) {
-      error = "line " + std::to_string(codeAt) + ": group code " + std::to_string(code) +
-              " has no value line: the file has an odd number of lines or is cut short";
+      error_ = "line " + std::to_string(codeAt) + ": group code " + std::to_string(code) +
+               " has no value line: the file has an odd number of lines or is cut short";
+      ended_ = true;
       return false;
     }
-    const std::string where = "line " + std::to_string(lineNo) + ": group " + std::to_string(code);
-    Tag tag{code, {}, codeAt};
-    if (!settleValue(tag, valueLine, where, error, repairs)) return false;
+    tag.code = code;
+    tag.line = codeAt;
+    tag.value.clear();
+    if (skim_ && skimmed(tag, valueLine)) {
+      // checked, value not kept
+    } else if (!settleValue(tag, valueLine, Where{"line", lineNo_, code}, error_, repairs_)) {
+      ended_ = true;
+      return false;
+    }
     if (code == 999) continue;  // comments
-    const bool eof = code == 0 && tag.value == "EOF";
-    out.push_back(std::move(tag));
-    if (eof) break;
+    if (code == 0 && tag.value == "EOF") {
+      ended_ = true;
+      if (repairs_ != nullptr && pos_ < text_.size() &&
+          text_.substr(pos_).find_first_not_of(" \t\r\n\x1a") != std::string_view::npos) {
+        repairs_->push_back({db::kRepairStructure, lineNo_ + 1, "text after \"0 EOF\" ignored"});
+      }
+    }
+    return true;
   }
-  if (repairs != nullptr && pos < text.size() && !trimmed(text.substr(pos)).empty() &&
-      text.substr(pos).find_first_not_of(" \t\r\n\x1a") != std::string_view::npos) {
-    repairs->push_back({db::kRepairStructure, lineNo + 1, "text after \"0 EOF\" ignored"});
+  ended_ = true;
+  return false;
+}
+
+bool splitTags(std::string_view text, std::vector<Tag>& out, std::string& error, std::vector<db::Repair>* repairs) {
+  out.clear();
+  TagCursor cursor(text, repairs);
+  Tag tag;
+  while (cursor.next(tag)) out.push_back(tag);
+  if (!cursor.error().empty()) {
+    error = cursor.error();
+    return false;
   }
   return true;
 }
@@ -328,7 +454,7 @@ bool splitBinaryTags(std::string_view data, std::vector<Tag>& out, std::string& 
         pos += 2;
       }
     }
-    const std::string where = "byte " + std::to_string(at) + ": group " + std::to_string(code);
+    const Where where{"byte", at, code};
     auto fixed = [&](size_t n) -> std::string_view {
       if (pos + n > data.size()) return {};
       std::string_view v = data.substr(pos, n);
@@ -563,31 +689,40 @@ std::string decodeUnicodeEscapes(std::string_view s) {
   return out;
 }
 
-void decodeText(std::vector<Tag>& tags, std::vector<db::Repair>* repairs) {
+struct TextDecoder::CodePageHolder {
+  std::unique_ptr<CodePage> page;
+};
+
+TextDecoder::TextDecoder(const std::vector<Tag>& tags) : codePage_(std::make_unique<CodePageHolder>()) {
   std::string version;
-  std::string page;
   for (size_t i = 0; i + 1 < tags.size() && !(tags[i].code == 0 && tags[i].value == "ENDSEC"); ++i) {
     if (tags[i].code == 9 && tags[i].value == "$ACADVER") version = tags[i + 1].value;
-    if (tags[i].code == 9 && tags[i].value == "$DWGCODEPAGE") page = tags[i + 1].value;
+    if (tags[i].code == 9 && tags[i].value == "$DWGCODEPAGE") page_ = tags[i + 1].value;
   }
   // From the 2007 format on, files hold UTF-8.
-  const bool unicodeFile = version >= "AC1021";
-  std::unique_ptr<CodePage> codePage;
-  bool reported = false;
-  for (Tag& tag : tags) {
-    if (!isTextValue(tag.code)) continue;
-    if (!isUtf8(tag.value)) {
-      if (codePage == nullptr) codePage = std::make_unique<CodePage>(charsetOf(page));
-      if (unicodeFile && !reported && repairs != nullptr) {
-        repairs->push_back({db::kRepairText, tag.line,
-                            "text that is not UTF-8 in a UTF-8 file: read in code page " +
-                                (page.empty() ? std::string("ANSI_1252") : page)});
-        reported = true;
-      }
-      tag.value = codePage->toUtf8(tag.value);
+  unicodeFile_ = version >= "AC1021";
+}
+
+TextDecoder::~TextDecoder() = default;
+
+void TextDecoder::decode(Tag& tag, std::vector<db::Repair>* repairs) {
+  if (!isTextValue(tag.code)) return;
+  if (!isUtf8(tag.value)) {
+    if (codePage_->page == nullptr) codePage_->page = std::make_unique<CodePage>(charsetOf(page_));
+    if (unicodeFile_ && !reported_ && repairs != nullptr) {
+      repairs->push_back({db::kRepairText, tag.line,
+                          "text that is not UTF-8 in a UTF-8 file: read in code page " +
+                              (page_.empty() ? std::string("ANSI_1252") : page_)});
+      reported_ = true;
     }
-    if (tag.value.find('\\') != std::string::npos) tag.value = decodeUnicodeEscapes(tag.value);
+    tag.value = codePage_->page->toUtf8(tag.value);
   }
+  if (tag.value.find('\\') != std::string::npos) tag.value = decodeUnicodeEscapes(tag.value);
+}
+
+void decodeText(std::vector<Tag>& tags, std::vector<db::Repair>* repairs) {
+  TextDecoder decoder(tags);
+  for (Tag& tag : tags) decoder.decode(tag, repairs);
 }
 
 // --- writing ---------------------------------------------------------------------------
@@ -601,11 +736,29 @@ void TagWriter::put(int code, std::string_view value) {
   out_.push_back('\n');
   const GroupValue kind = groupValueKind(code);
   if (kind == GroupValue::String || kind == GroupValue::Unknown) {
-    out_ += encodeControl(value);
+    bool plain = true;
+    for (char c : value) {
+      if (c == '^' || static_cast<unsigned char>(c) < 32) {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) {
+      out_ += value;
+    } else {
+      out_ += encodeControl(value);
+    }
   } else {
     out_ += value;
   }
   out_.push_back('\n');
+  spill();
+}
+
+void TagWriter::flush() {
+  if (sink_ == nullptr || out_.empty()) return;
+  sink_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+  out_.clear();
 }
 
 void TagWriter::putBinary(int code, std::string_view bytes) {

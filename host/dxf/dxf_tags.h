@@ -2,6 +2,8 @@
 // each, as the reader takes them apart and the writer puts them together.
 #pragma once
 
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,42 @@ struct Tag {
 bool splitTags(std::string_view text, std::vector<Tag>& out, std::string& error,
                std::vector<db::Repair>* repairs = nullptr);
 
+// The pairs of a text file one at a time, as splitTags finds them, for
+// readers that would rather not hold them all. A mark is a place to come
+// back to.
+class TagCursor {
+ public:
+  struct Mark {
+    size_t pos = 0;
+    size_t line = 0;
+  };
+  explicit TagCursor(std::string_view text, std::vector<db::Repair>* repairs = nullptr);
+  // The next pair; false after "0 EOF", at the end of the text, or on an
+  // error (then error() says what).
+  bool next(Tag& tag);
+  const std::string& error() const { return error_; }
+  Mark mark() const { return {pos_, lineNo_}; }
+  void seek(const Mark& mark);
+  void setRepairs(std::vector<db::Repair>* repairs) { repairs_ = repairs; }
+  // Checks values as usual but keeps only those of types (0), handles and
+  // group markers (102): for a first look through a section.
+  void setSkim(bool skim) { skim_ = skim; }
+  // Bytes of the text read so far.
+  size_t position() const { return pos_; }
+
+ private:
+  bool nextLine(std::string_view& line);
+  bool skimmed(Tag& tag, std::string_view raw);
+
+  std::string_view text_;
+  std::vector<db::Repair>* repairs_;
+  size_t pos_ = 0;
+  size_t lineNo_ = 0;
+  bool ended_ = false;
+  bool skim_ = false;
+  std::string error_;
+};
+
 // Binary drawing files start with a 22-byte sentinel and hold the same pairs
 // in binary: a group code of two bytes (one byte, with 255 escaping a
 // two-byte code, in files of the oldest versions), then the value by its
@@ -50,6 +88,23 @@ bool splitBinaryTags(std::string_view data, std::vector<Tag>& out, std::string& 
 // A newer file's text that is not UTF-8 is read in its code page too, and
 // that is listed as a repair.
 void decodeText(std::vector<Tag>& tags, std::vector<db::Repair>* repairs);
+// The same a pair at a time: set up from the file's header (the first
+// section of `tags`), then given each pair.
+class TextDecoder {
+ public:
+  explicit TextDecoder(const std::vector<Tag>& tags);
+  ~TextDecoder();
+  TextDecoder(const TextDecoder&) = delete;
+  TextDecoder& operator=(const TextDecoder&) = delete;
+  void decode(Tag& tag, std::vector<db::Repair>* repairs);
+
+ private:
+  struct CodePageHolder;
+  std::string page_;
+  bool unicodeFile_ = false;
+  bool reported_ = false;
+  std::unique_ptr<CodePageHolder> codePage_;
+};
 std::string decodeUnicodeEscapes(std::string_view s);
 bool isUtf8(std::string_view s);
 
@@ -63,9 +118,12 @@ std::string hexOf(std::string_view bytes);
 // False for an odd number of digits or a character that is not one.
 bool bytesOfHex(std::string_view hex, std::string& out);
 
-// Builds the text of a file.
+// Builds the text of a file, in memory or, given a stream, passing it on in
+// blocks as it grows.
 class TagWriter {
  public:
+  TagWriter() = default;
+  explicit TagWriter(std::ostream* sink) : sink_(sink) {}
   void put(int code, std::string_view value);
   void put(int code, int value) { put(code, std::string_view(std::to_string(value))); }
   void put(const db::DxfItem& item) { put(item.code, item.value); }
@@ -77,9 +135,16 @@ class TagWriter {
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
   void append(const TagWriter& other) { out_ += other.out_; }
+  // Passes what is held on to the stream (nothing without one).
+  void flush();
 
  private:
+  void spill() {
+    if (sink_ != nullptr && out_.size() >= kBlock) flush();
+  }
+  static constexpr size_t kBlock = size_t{1} << 20;
   std::string out_;
+  std::ostream* sink_ = nullptr;
 };
 
 // Header variables: the group code a variable is written with. Well-known

@@ -36,24 +36,25 @@ std::string upper(std::string s) {
 }
 
 // Keeps every object of the database readable while the file is written,
-// whoever else has it open.
+// whoever else has it open. Writing adds no objects, so the pinned slots are
+// the ones with objects both times (and the list costs no memory).
 class ReadPins {
  public:
-  explicit ReadPins(AcDbDatabase& db) {
-    for (auto& [h, slot] : db.store().slots) {
-      if (slot->object == nullptr) continue;
-      ++slot->readers;
-      slots_.push_back(slot.get());
-    }
+  explicit ReadPins(AcDbDatabase& db) : slots_(db.store().slots) {
+    slots_.forEach([](db::Slot* slot) {
+      if (slot->object != nullptr) ++slot->readers;
+    });
   }
   ~ReadPins() {
-    for (db::Slot* s : slots_) --s->readers;
+    slots_.forEach([](db::Slot* slot) {
+      if (slot->object != nullptr && slot->readers > 0) --slot->readers;
+    });
   }
   ReadPins(const ReadPins&) = delete;
   ReadPins& operator=(const ReadPins&) = delete;
 
  private:
-  std::vector<db::Slot*> slots_;
+  const db::SlotTable& slots_;
 };
 
 // Replaces the handle and owner an object's items start with by the ones the
@@ -61,6 +62,11 @@ class ReadPins {
 void setHead(DxfItems& items, int handleCode, const std::string& handle, const std::string& owner) {
   size_t n = 0;
   while (n < items.size() && (items[n].code == 5 || items[n].code == 105 || items[n].code == 330)) ++n;
+  if (n == 2) {  // the usual case: a handle and an owner, replaced where they are
+    items[0] = {handleCode, handle};
+    items[1] = {330, owner.empty() ? "0" : owner};
+    return;
+  }
   items.erase(items.begin(), items.begin() + static_cast<long>(n));
   items.insert(items.begin(), {{handleCode, handle}, {330, owner.empty() ? "0" : owner}});
 }
@@ -78,7 +84,9 @@ class Writer {
   Writer(AcDbDatabase& db, bool plain, bool plainCopies = false)
       : db_(db), store_(db.store()), plain_(plain), copies_(plainCopies && !plain), next_(db.handseed().value()) {}
 
-  std::string run();
+  // The first two sections go to head, the rest to body (in that order in
+  // the file): what the later sections hold decides what the first list.
+  void run(TagWriter& head, TagWriter& body);
 
  private:
   struct ClassEntry {
@@ -209,7 +217,7 @@ bool Writer::skipped(const AcDbObject& obj) const {
 
 // --- the file ------------------------------------------------------------------------------------
 
-std::string Writer::run() {
+void Writer::run(TagWriter& out, TagWriter& body) {
   registerFileClasses();
   ReadPins pins(db_);
   root_ = AcDbDictionary::cast(peek(store_.namedObjects));
@@ -226,19 +234,17 @@ std::string Writer::run() {
 
   // Later sections decide the classes, the plot styles and the handles the
   // file makes up, which the first two sections list.
-  TagWriter body;
   tables(body);
   blocks(body);
   entities(body);
   objects(body);
   keptSections(body);
   body.put(0, "EOF");
+  body.flush();
 
-  TagWriter out;
   header(out);
   classes(out);
-  out.append(body);
-  return out.take();
+  out.flush();
 }
 
 void Writer::header(TagWriter& w) {
@@ -544,12 +550,12 @@ void Writer::objects(TagWriter& w) {
   dictionary(w, root_, rootHandle_, "0", rootExtra);
   if (groupMissing_) dictionary(w, nullptr, groupHandle_, rootHandle_, {});
   if (plot_ == nullptr) dictionary(w, nullptr, plotHandle_, rootHandle_, {});
-  for (const auto& [h, slot] : store_.slots) {
+  store_.slots.forEach([&](db::Slot* slot) {
     const AcDbObject* obj = slot->object.get();
-    if (obj == nullptr || slot->erased || obj == root_) continue;
-    if (AcDbEntity::cast(obj) || AcDbSymbolTable::cast(obj) || AcDbSymbolTableRecord::cast(obj)) continue;
+    if (obj == nullptr || slot->erased || obj == root_) return;
+    if (AcDbEntity::cast(obj) || AcDbSymbolTable::cast(obj) || AcDbSymbolTableRecord::cast(obj)) return;
     object(w, *obj);
-  }
+  });
   w.put(0, "ENDSEC");
 }
 
@@ -666,44 +672,70 @@ void Writer::xdata(TagWriter& w, const AcDbObject& obj) {
 
 std::string drawingText(AcDbDatabase& db, const WriteOptions& options) {
   Writer writer(db, options.plain, options.plainCopies);
-  return writer.run();
+  TagWriter head;
+  TagWriter body;
+  writer.run(head, body);
+  std::string text = head.take();
+  text += body.text();
+  return text;
 }
 
+// The file is written without holding its text: the sections after the
+// first two go to a second temporary file as they are made, then the first
+// two and that file's content go to the file that replaces the target.
 Acad::ErrorStatus writeDrawing(AcDbDatabase& db, const std::string& path, std::string& error,
                                const WriteOptions& options) {
   namespace fs = std::filesystem;
   error.clear();
-  std::string text;
-  try {
-    text = drawingText(db, options);
-  } catch (const std::exception& e) {
-    error = "cannot write \"" + path + "\": " + e.what();
-    return Acad::eFilerError;
-  }
   const fs::path target(path);
   const fs::path temp = target.parent_path() / (target.filename().string() + ".saving-" + std::to_string(::getpid()));
+  fs::path bodyTemp = temp;
+  bodyTemp += ".body";
+  auto removeTemps = [&]() {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    fs::remove(bodyTemp, ignored);
+  };
+  auto cannot = [&](const fs::path& file, Acad::ErrorStatus es) {
+    error = "cannot write \"" + file.string() + "\": " + std::strerror(errno);
+    removeTemps();
+    return es;
+  };
+  std::string head;
+  {
+    std::ofstream body(bodyTemp, std::ios::binary | std::ios::trunc);
+    if (!body) return cannot(bodyTemp, Acad::eCantOpenFile);
+    try {
+      Writer writer(db, options.plain, options.plainCopies);
+      TagWriter first;
+      TagWriter rest(&body);
+      writer.run(first, rest);
+      head = first.take();
+    } catch (const std::exception& e) {
+      error = "cannot write \"" + path + "\": " + e.what();
+      body.close();
+      removeTemps();
+      return Acad::eFilerError;
+    }
+    body.flush();
+    if (!body) return cannot(bodyTemp, Acad::eFileAccessErr);
+  }
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot write \"" + temp.string() + "\": " + std::strerror(errno);
-      return Acad::eCantOpenFile;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) return cannot(temp, Acad::eCantOpenFile);
+    out.write(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ifstream body(bodyTemp, std::ios::binary);
+    if (!body) return cannot(bodyTemp, Acad::eFileAccessErr);
+    out << body.rdbuf();
     out.flush();
-    if (!out) {
-      error = "cannot write \"" + temp.string() + "\": " + std::strerror(errno);
-      out.close();
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      return Acad::eFileAccessErr;
-    }
+    if (!out || body.bad()) return cannot(temp, Acad::eFileAccessErr);
   }
   std::error_code ec;
+  fs::remove(bodyTemp, ec);
   fs::rename(temp, target, ec);
   if (ec) {
     error = "cannot replace \"" + path + "\": " + ec.message();
-    std::error_code ignored;
-    fs::remove(temp, ignored);
+    removeTemps();
     return Acad::eFileAccessErr;
   }
   return Acad::eOk;

@@ -135,6 +135,37 @@ TEST_F(DbFixture, SymbolTableNamesAndRecords) {
   layers->close();
 }
 
+// Names are found through an index the table keeps: it follows renames,
+// added records and erasing, whatever was looked up before.
+TEST_F(DbFixture, NameLookupFollowsRenamesAndNewRecords) {
+  std::vector<AcDbObjectId> ids;
+  for (int i = 0; i < 50; ++i) ids.push_back(addLayer(("L" + std::to_string(i)).c_str(), 1, false));
+  AcDbLayerTable* layers = nullptr;
+  auto lookup = [&](const char* name, bool erased = false) {
+    AcDbObjectId id;
+    EXPECT_EQ(db.getLayerTable(layers, AcDb::kForRead), Acad::eOk);
+    if (layers->getAt(name, id, erased) != Acad::eOk) id.setNull();
+    layers->close();
+    return id;
+  };
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(lookup(("l" + std::to_string(i)).c_str()), ids[static_cast<size_t>(i)]);
+
+  AcDbLayerTableRecord* rec = nullptr;
+  ASSERT_EQ(acdbOpenObject(rec, ids[7], AcDb::kForWrite), Acad::eOk);
+  ASSERT_EQ(rec->setName("Renamed"), Acad::eOk);
+  rec->close();
+  EXPECT_TRUE(lookup("L7").isNull());
+  EXPECT_EQ(lookup("RENAMED"), ids[7]);
+
+  const AcDbObjectId again = addLayer("L7", 2, false);
+  EXPECT_EQ(lookup("L7"), again);
+  ASSERT_EQ(acdbOpenObject(rec, again, AcDb::kForWrite), Acad::eOk);
+  ASSERT_EQ(rec->erase(), Acad::eOk);
+  rec->close();
+  EXPECT_TRUE(lookup("L7").isNull());
+  EXPECT_EQ(lookup("L7", true), again);
+}
+
 TEST_F(DbFixture, LayerRecordGroups) {
   const AcDbObjectId id = addLayer("Walls", 5, true);
   AcDbLayerTableRecord* rec = nullptr;
