@@ -402,6 +402,8 @@ int main(int argc, char** argv) {
     std::cout << "qscad " << QS_VERSION << "\n";
     return 0;
   }
+  // The desktop front end reads its own options.
+  if (argc >= 2 && std::strcmp(argv[1], "gui") == 0) return startDesktop(argc, argv);
   // "qscad run --help" and the like: the same text as "qscad --help".
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -417,7 +419,6 @@ int main(int argc, char** argv) {
   }
   if (o.command == "run") return runScript(o);
   if (o.command == "repl") return runRepl(o);
-  if (o.command == "gui") return startDesktop(argc, argv);
   if (o.command == "render" || o.command == "export-plain") {
     return convertDrawing(o, o.output, o.command == "render");
   }
