@@ -213,6 +213,12 @@ bool Grid::isCellReadOnly(int row, const std::string& field) const {
   return c == nullptr || c->readOnly || columns_[columnIndex(field)].readOnly;
 }
 
+bool Grid::isCellEditable(int row, const std::string& field) const {
+  const Cell* c = cell(row, field);
+  if (c == nullptr) return false;
+  return c->ownKind ? c->editable : columns_[columnIndex(field)].editable;
+}
+
 void Grid::setColumnHighlighted(const std::string& field, bool on) {
   int c = columnIndex(field);
   if (c >= 0) highlighted_[c] = on;

@@ -132,6 +132,8 @@ class Grid : public CellHost {
   std::vector<std::string> cellChoices(int row, const std::string& field) const;
   void setCellReadOnly(int row, const std::string& field, bool readOnly);
   bool isCellReadOnly(int row, const std::string& field) const;
+  // A choice cell that takes any text as well as its choices.
+  bool isCellEditable(int row, const std::string& field) const;
   // Marks a whole column (a failed check shows which columns to look at).
   void setColumnHighlighted(const std::string& field, bool on);
   bool isColumnHighlighted(const std::string& field) const;
