@@ -1,18 +1,20 @@
 // The desktop window driven through mouse and keys: a room drawn by clicking
 // its corners and placing its label, a corner moved with its grip, both
-// undone, a dialog opened and confirmed, and the window closed while a
-// prompt waits. Each checks the drawing and the project database, and keeps
+// undone, a module dialog opened as a real window and confirmed, and the
+// window closed while a prompt waits. Each checks the drawing and the project database, and keeps
 // a screenshot in the build's test-artifacts/gui folder.
 //
 // The editor waits for the user inside its own event loops, so the test's
 // actions run as steps from a timer: each step runs once the window is
 // ready for the user (a prompt waits, or the command line is idle).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +31,7 @@
 #include "ed/host_app.h"
 #include "editor_session.h"
 #include "main_window.h"
+#include "gui/dialogs/qt_dialog_driver.h"
 #include "ui/driver.h"
 
 namespace fs = std::filesystem;
@@ -49,8 +52,14 @@ class RecordingDriver : public qs::ui::HeadlessDriver {
 class Steps {
  public:
   explicit Steps(MainWindow& w) : window_(w) {}
+  // A step for the editor: runs once a prompt waits or the command line is idle.
   Steps& then(std::function<void()> step) {
-    steps_.push_back(std::move(step));
+    steps_.push_back({std::move(step), nullptr});
+    return *this;
+  }
+  // A step for a modal window (a dialog a command opened): runs once it is up.
+  Steps& onDialog(std::function<void(QWidget*)> step) {
+    steps_.push_back({nullptr, std::move(step)});
     return *this;
   }
   // Runs every step, each when the editor is ready for the user; false
@@ -66,11 +75,18 @@ class Steps {
       qs::gui::EditorSession& s = window_.session();
       if (clock.elapsed() > timeoutMs) {
         // Everything waiting answers Esc so the loops unwind.
+        if (QWidget* open = QApplication::activeModalWidget()) open->close();
         s.requestClose();
         loop.quit();
         return;
       }
-      if (!(s.waiting() || s.idle())) return;
+      QWidget* modal = QApplication::activeModalWidget();
+      if (next < steps_.size() && steps_[next].dialog) {
+        if (modal == nullptr || !modal->isVisible()) return;
+        steps_[next++].dialog(modal);
+        return;
+      }
+      if (!(s.waiting() || s.idle()) || modal != nullptr) return;
       if (next == steps_.size()) {
         if (s.idle()) {
           ok = true;
@@ -78,7 +94,7 @@ class Steps {
         }
         return;
       }
-      steps_[next++]();
+      steps_[next++].editor();
     });
     timer.start(5);
     loop.exec();
@@ -88,8 +104,12 @@ class Steps {
   }
 
  private:
+  struct Step {
+    std::function<void()> editor;
+    std::function<void(QWidget*)> dialog;
+  };
   MainWindow& window_;
-  std::vector<std::function<void()>> steps_;
+  std::vector<Step> steps_;
 };
 
 }  // namespace
@@ -268,6 +288,46 @@ class GuiTest : public QObject {
     QCOMPARE(lisp("(entlast)"), std::string("nil"));
     QCOMPARE(roomRows(), std::string("nil"));
     QCOMPARE(view().displayList().strokeCount(), size_t(0));
+  }
+
+  // A module dialog typed at the command line comes up as a real window
+  // over the main one; a row added with its button and OK reach the project
+  // database.
+  void dialogOpensAndConfirms() {
+    qs::gui::QtDialogDriver qt(window_.get());
+    qs::ui::setActiveDriver(&qt);
+    std::string title;
+    Steps steps(*window_);
+    steps.then([&] { type("(qs_elec-customizeDwgLtg \"\")"); }).onDialog([&](QWidget* dialog) {
+      title = dialog->objectName().toStdString();
+      auto* grid = dialog->findChild<QTableView*>("grid");
+      QVERIFY(grid != nullptr);
+      QCOMPARE(grid->model()->rowCount(), 5);
+      // Add: a new block row, shown at once.
+      auto* add = dialog->findChild<QAbstractButton*>("add");
+      QVERIFY(add != nullptr);
+      QTest::mouseClick(add, Qt::LeftButton);
+      // The click reaches the dialog's model through posted events.
+      for (int i = 0; i < 5 && grid->model()->rowCount() != 6; ++i) QTest::qWait(20);
+      QCOMPARE(grid->model()->rowCount(), 6);
+      fs::create_directories(artifacts_);
+      QVERIFY(dialog->grab().save(QString::fromStdString((artifacts_ / "dialog.png").string())));
+      auto* ok = dialog->findChild<QAbstractButton*>("ok");
+      QVERIFY(ok != nullptr);
+      QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    const bool ran = steps.run();
+    qs::ui::setActiveDriver(&driver_);
+    QVERIFY(ran);
+    QCOMPARE(title, std::string("qs_elec:dwgLtgCustomization"));
+    QVERIFY(window_->commandLine().transcript().contains("\nT\n"));
+    // The six rows are stored, the five of the template unchanged.
+    const std::string rows = lisp("(room-withDatabase (function (lambda (db) (mapcar 'cdar (projectdb-select db "
+                                  "\"select sDescription from tblDwgLtg order by iSortOrder\")))))");
+    QVERIFY2(rows.starts_with("(\"2x4 Troffer\" \"2x2 Troffer\" \"Downlight\" \"Strip\" \"Exit Sign\" "), rows.c_str());
+    QCOMPARE(lisp("(length (room-withDatabase (function (lambda (db) (projectdb-select db "
+                  "\"select * from tblDwgLtg\")))))"),
+             std::string("6"));
   }
 
   void closingWhilePromptWaitsCancelsAndAsksToSave() {
