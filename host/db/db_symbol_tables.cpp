@@ -550,9 +550,13 @@ Acad::ErrorStatus AcDbLinetypeTableRecord::dwgInFields(AcDbDwgFiler* filer) {
   if (Acad::ErrorStatus es = AcDbSymbolTableRecord::dwgInFields(filer); es != Acad::eOk) return es;
   Adesk::UInt32 n = 0;
   if (filer->readString(comments_) != Acad::eOk || filer->readUInt32(&n) != Acad::eOk) return filer->filerStatus();
-  std::vector<double> dashes(n);
-  for (double& d : dashes) {
+  // The count comes from the record: the dashes that follow are what counts,
+  // so a damaged count ends the record instead of sizing a huge vector.
+  std::vector<double> dashes;
+  for (Adesk::UInt32 i = 0; i < n; ++i) {
+    double d = 0.0;
     if (Acad::ErrorStatus es = filer->readDouble(&d); es != Acad::eOk) return es;
+    dashes.push_back(d);
   }
   dashes_ = std::move(dashes);
   return filer->filerStatus();

@@ -122,6 +122,29 @@ TEST_F(DbFixture, InsertBringsTheLayersItUsesAlong) {
   layers->close();
 }
 
+// A count inside a record only says how many items follow: a damaged count
+// ends the record where its items run out, it never sizes an allocation.
+TEST_F(DbFixture, ARecordsCountNeverSizesAnAllocation) {
+  AcDbLinetypeTableRecord dashed;
+  dashed.setName("DASHED");
+  dashed.setDashes({0.5, -0.25});
+  qs::db::RecordFiler out(&db);
+  ASSERT_EQ(dashed.dwgOutFields(&out), Acad::eOk);
+  std::string record = out.bytes();
+  // The dash count stands right before the two dashes.
+  const std::size_t countAt = record.size() - 2 * sizeof(double) - 4;
+  std::string error;
+  std::unique_ptr<AcDbObject> sound(
+      qs::db::makeObjectFromRecord("AcDbLinetypeTableRecord", "LTYPE", "", 0, record, &db, &error));
+  ASSERT_NE(sound, nullptr) << error;
+  EXPECT_EQ(AcDbLinetypeTableRecord::cast(sound.get())->numDashes(), 2);
+  record.replace(countAt, 4, std::string(4, '\xff'));
+  std::unique_ptr<AcDbObject> damaged(
+      qs::db::makeObjectFromRecord("AcDbLinetypeTableRecord", "LTYPE", "", 0, record, &db, &error));
+  EXPECT_EQ(damaged, nullptr);
+  EXPECT_NE(error.find("AcDbLinetypeTableRecord"), std::string::npos) << error;
+}
+
 TEST_F(DbFixture, ProxiesKeepTheirRecordsByteForByte) {
   TestDot::desc();  // the class is known by name from here on
   addLayer("Walls", 1);
