@@ -209,7 +209,6 @@ void EditorSession::waitForAnswer() {
 bool EditorSession::waitForSample(AcEdJig& jig, const AcGePoint3d* base, bool first, AcGePoint3d& world) {
   if (closing_) return false;
   if (dirty_) refresh();
-  jig_ = &jig;
   DrawingView::Overlay& o = view_.overlay();
   // The entity as the last sample left it.
   o.jig.clear();
@@ -228,7 +227,9 @@ bool EditorSession::waitForSample(AcEdJig& jig, const AcGePoint3d* base, bool fi
   if (!sample_) {
     QEventLoop loop;
     loop_ = &loop;
+    sampling_ = true;
     while (ed::inputSource().pending() == 0 && !sample_ && !closing_) loop.exec();
+    sampling_ = false;
     loop_ = nullptr;
   }
   if (ed::inputSource().pending() == 0 && sample_ && !closing_) {
@@ -237,7 +238,6 @@ bool EditorSession::waitForSample(AcEdJig& jig, const AcGePoint3d* base, bool fi
   }
   sample_.reset();
   if (!gotSample) {
-    jig_ = nullptr;
     o.jig.clear();
     o.rubberFrom.reset();
     view_.overlayChanged();
@@ -265,7 +265,7 @@ void EditorSession::onMoved(QPointF world, Qt::MouseButtons) {
   cursor_ = world;
   DrawingView::Overlay& o = view_.overlay();
   o.cursor = world;
-  const bool pointPrompt = (waiting() && wants() == Wants::Point) || jig_ != nullptr || gripDrag_;
+  const bool pointPrompt = (waiting() && wants() == Wants::Point) || sampling_ || gripDrag_;
   QPointF at = world;
   if (pointPrompt) {
     at = snapped(world);
@@ -290,7 +290,8 @@ void EditorSession::onMoved(QPointF world, Qt::MouseButtons) {
     }
     previewGripMove(at);
   }
-  if (jig_ != nullptr && loop_ != nullptr) {
+  // Only a jig waiting for the pointer takes samples.
+  if (sampling_ && loop_ != nullptr) {
     sample_ = at;
     loop_->quit();
   }

@@ -103,7 +103,7 @@ class EditorSession : public QObject {
   std::optional<QPointF> cursor_;
   std::optional<SnapHit> snap_;
   // Jig dragging.
-  AcEdJig* jig_ = nullptr;
+  bool sampling_ = false;  // a jig waits for the pointer to move
   std::optional<QPointF> sample_;
   // A selection window being dragged or waiting for its second corner.
   std::optional<QPointF> windowFrom_;
