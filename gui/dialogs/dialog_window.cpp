@@ -58,6 +58,8 @@ QStringList itemsOf(const QListWidget& list) {
   return out;
 }
 
+ui::ControlRef refOf(const ui::Control& c) { return c.name.empty() ? ui::ControlRef(c.id) : ui::ControlRef(c.name); }
+
 constexpr int kTolerance = 4;  // pixels: edges this close count as the same edge
 
 }  // namespace
@@ -83,24 +85,26 @@ DialogWindow::~DialogWindow() = default;
 
 QWidget* DialogWindow::makeWidget(ui::Control& c) {
   const int id = c.id;
+  // Inputs name the control as the transcript and refusals should show it.
+  const ui::ControlRef ref = refOf(c);
   QWidget* w = nullptr;
   switch (c.kind) {
     case ui::ControlKind::Text: {
       auto* e = new QLineEdit(canvas_);
-      connect(e, &QLineEdit::editingFinished, this, [this, e, id] {
+      connect(e, &QLineEdit::editingFinished, this, [this, e, id, ref] {
         if (refreshing_) return;
         const ui::Control* now = model_.control(id);
         const std::string text = s(e->text());
         if (now == nullptr || !now->enabled || now->text == text) return;
-        apply([this, id, text] { return model_.inputText(id, text); });
+        apply([this, ref, text] { return model_.inputText(ref, text); });
       });
       w = e;
       break;
     }
     case ui::ControlKind::Check: {
       auto* b = new QCheckBox(canvas_);
-      connect(b, &QCheckBox::clicked, this, [this, id](bool on) {
-        if (!refreshing_) apply([this, id, on] { return model_.inputCheck(id, on); });
+      connect(b, &QCheckBox::clicked, this, [this, ref](bool on) {
+        if (!refreshing_) apply([this, ref, on] { return model_.inputCheck(ref, on); });
       });
       w = b;
       break;
@@ -109,18 +113,18 @@ QWidget* DialogWindow::makeWidget(ui::Control& c) {
       auto* b = new QComboBox(canvas_);
       b->setEditable(c.editable);
       b->setInsertPolicy(QComboBox::NoInsert);
-      connect(b, &QComboBox::activated, this, [this, id](int index) {
-        if (!refreshing_) post([this, id, index] { return model_.inputChooseIndex(id, index); });
+      connect(b, &QComboBox::activated, this, [this, ref](int index) {
+        if (!refreshing_) post([this, ref, index] { return model_.inputChooseIndex(ref, index); });
       });
       if (b->lineEdit() != nullptr) {
         QLineEdit* e = b->lineEdit();
-        connect(e, &QLineEdit::editingFinished, this, [this, e, id] {
+        connect(e, &QLineEdit::editingFinished, this, [this, e, id, ref] {
           if (refreshing_) return;
-          post([this, e, id]() -> std::string {
+          post([this, e, id, ref]() -> std::string {
             const ui::Control* now = model_.control(id);
             const std::string text = s(e->text());
             if (now == nullptr || !now->enabled || now->text == text) return {};
-            return model_.inputText(id, text);
+            return model_.inputText(ref, text);
           });
         });
       }
@@ -137,15 +141,15 @@ QWidget* DialogWindow::makeWidget(ui::Control& c) {
     case ui::ControlKind::List: {
       auto* l = new QListWidget(canvas_);
       l->setSelectionMode(QAbstractItemView::SingleSelection);
-      connect(l, &QListWidget::currentRowChanged, this, [this, id](int row) {
-        if (!refreshing_ && row >= 0) post([this, id, row] { return model_.inputChooseIndex(id, row); });
+      connect(l, &QListWidget::currentRowChanged, this, [this, ref](int row) {
+        if (!refreshing_ && row >= 0) post([this, ref, row] { return model_.inputChooseIndex(ref, row); });
       });
       w = l;
       break;
     }
     case ui::ControlKind::Grid: {
       if (auto* g = dynamic_cast<ui::Grid*>(c.cells)) {
-        auto* model = new GridModel(model_, id, *g, [this](Input in) { post(std::move(in)); }, this);
+        auto* model = new GridModel(model_, ref, *g, [this](Input in) { post(std::move(in)); }, this);
         w = new GridView(*model, unitX_, canvas_);
       } else {
         // A cell host of another kind tells nothing about its columns.
@@ -306,6 +310,8 @@ void DialogWindow::refresh() {
   if (model_.hasEnded()) return;
   refreshing_ = true;
   setWindowTitle(q(model_.caption()));
+  // A dialog that keeps its window disabled takes no input.
+  canvas_->setEnabled(model_.isWindowEnabled());
   for (Item& item : items_) refreshItem(item);
   refreshing_ = false;
 }
@@ -378,11 +384,11 @@ bool DialogWindow::flushTexts() {
     if (c.kind == ui::ControlKind::Text) e = static_cast<QLineEdit*>(item.widget);
     if (c.kind == ui::ControlKind::Combo && c.editable) e = static_cast<QComboBox*>(item.widget)->lineEdit();
     if (e == nullptr || s(e->text()) == c.text) continue;
-    const int id = c.id;
+    const ui::ControlRef ref = refOf(c);
     const std::string text = s(e->text());
     bool taken = false;
-    apply([this, id, text, &taken] {
-      std::string why = model_.inputText(id, text);
+    apply([this, ref, text, &taken] {
+      std::string why = model_.inputText(ref, text);
       taken = why.empty();
       return why;
     });
@@ -396,7 +402,9 @@ void DialogWindow::press(int id) {
   // Text typed but not yet taken counts before a button acts; Cancel
   // throws it away.
   if (id != ui::IDCANCEL && !flushTexts()) return;
-  apply([this, id] { return model_.inputPress(id); });
+  const ui::Control* c = model_.control(id);
+  const ui::ControlRef ref = c != nullptr ? refOf(*c) : ui::ControlRef(id);
+  apply([this, ref] { return model_.inputPress(ref); });
 }
 
 void DialogWindow::reject() { press(ui::IDCANCEL); }
@@ -447,6 +455,7 @@ void DialogWindow::runUntilEnded() {
   QEventLoop loop;
   loop_ = &loop;
   // Only what happens after the window is up is the user's doing.
+  openedAt_ = QRect(pos(), size());
   QTimer::singleShot(0, this, [this] { tracking_ = true; });
   // The dialog may also be ended from outside its window.
   QTimer ended;
@@ -456,6 +465,11 @@ void DialogWindow::runUntilEnded() {
   ended.start(100);
   while (!model_.hasEnded()) loop.exec(QEventLoop::DialogExec);
   ended.stop();
+  // Moves the window system reported late (or before the window was
+  // tracked) still count: the window's last place is what is remembered.
+  if (QRect(pos(), size()) != openedAt_ && model_.isWindowEnabled()) {
+    model_.inputMove(ui::Geometry{pos().x(), pos().y(), width(), height()});
+  }
   loop_ = nullptr;
   tracking_ = false;
   hide();

@@ -72,6 +72,7 @@ class DialogWindow : public QDialog {
   QLabel* status_ = nullptr;
   std::vector<Item> items_;
   QSize baseSize_;
+  QRect openedAt_;  // where the window first stood
   QEventLoop* loop_ = nullptr;
   double unitX_ = 1.75;
   double unitY_ = 2.0;

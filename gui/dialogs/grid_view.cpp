@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -52,8 +53,8 @@ QComboBox* comboOf(QWidget* editor) {
 
 // --- the model --------------------------------------------------------------------
 
-GridModel::GridModel(ui::Dialog& dialog, int controlId, ui::Grid& grid, PostInput post, QObject* parent)
-    : QAbstractTableModel(parent), dialog_(dialog), controlId_(controlId), grid_(grid), post_(std::move(post)) {
+GridModel::GridModel(ui::Dialog& dialog, ui::ControlRef control, ui::Grid& grid, PostInput post, QObject* parent)
+    : QAbstractTableModel(parent), dialog_(dialog), control_(std::move(control)), grid_(grid), post_(std::move(post)) {
   columns_ = visibleColumns();
   rows_ = grid_.rowCount();
 }
@@ -165,7 +166,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
   // see an edit that did not happen.
   if (text == grid_.text(row, f)) return false;
   ui::Dialog* d = &dialog_;
-  const int id = controlId_;
+  const ui::ControlRef id = control_;
   post([d, id, f, row, text] { return d->inputCell(id, f, row, text); });
   return true;
 }
@@ -202,7 +203,7 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     connect(w->button, &QToolButton::clicked, w, [self, w, model, f, row] {
       emit self->closeEditor(w, QAbstractItemDelegate::NoHint);
       ui::Dialog* d = &model->dialog();
-      const int id = model->controlId();
+      const ui::ControlRef id = model->control();
       model->post([d, id, f, row] { return d->inputPressCell(id, f, row); });
     });
   } else {
@@ -230,6 +231,10 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 }
 
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  // Filled once: the grid is refreshed after every input, and what the user
+  // is typing must survive a refresh that an earlier input caused.
+  if (editor->property("qsFilled").toBool()) return;
+  editor->setProperty("qsFilled", true);
   if (QComboBox* combo = comboOf(editor)) {
     const QString text = index.data(Qt::EditRole).toString();
     const int i = combo->findText(text);
@@ -265,10 +270,11 @@ GridView::GridView(GridModel& model, double unitX, QWidget* parent) : QTableView
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setStretchLastSection(true);
   setWordWrap(false);
 
   ui::Dialog* d = &model_.dialog();
-  const int id = model_.controlId();
+  const ui::ControlRef id = model_.control();
   GridModel* m = &model_;
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this, m, d, id](const QModelIndex& now) {
     if (refreshing_ || !now.isValid()) return;
@@ -290,11 +296,22 @@ GridView::GridView(GridModel& model, double unitX, QWidget* parent) : QTableView
   refresh();
 }
 
+void GridView::keyPressEvent(QKeyEvent* event) {
+  // Enter ends the cell's edit; it must not reach the dialog's default button.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && state() == QAbstractItemView::EditingState) {
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
 void GridView::refresh() {
   refreshing_ = true;
   const bool reset = model_.reload();
   const ui::Grid& g = model_.grid();
-  if (reset || horizontalHeader()->count() != model_.columnCount()) {
+  if (reset || !widthsSet_) {
+    widthsSet_ = true;
     for (int c = 0; c < model_.columnCount(); ++c) {
       const ui::GridColumn& col = g.column(g.columnIndex(model_.field(c)));
       setColumnWidth(c, static_cast<int>(col.width * unitX_ + 0.5));

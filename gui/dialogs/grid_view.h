@@ -24,7 +24,7 @@ using PostInput = std::function<void(Input)>;
 
 class GridModel : public QAbstractTableModel {
  public:
-  GridModel(ui::Dialog& dialog, int controlId, ui::Grid& grid, PostInput post, QObject* parent);
+  GridModel(ui::Dialog& dialog, ui::ControlRef control, ui::Grid& grid, PostInput post, QObject* parent);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -43,14 +43,14 @@ class GridModel : public QAbstractTableModel {
   // Hands an input to the window (later, from the event loop).
   void post(Input input) const { post_(std::move(input)); }
   ui::Dialog& dialog() const { return dialog_; }
-  int controlId() const { return controlId_; }
+  const ui::ControlRef& control() const { return control_; }
 
  private:
   std::vector<int> visibleColumns() const;
   bool isTree() const;
 
   ui::Dialog& dialog_;
-  int controlId_;
+  ui::ControlRef control_;
   ui::Grid& grid_;
   PostInput post_;
   std::vector<int> columns_;  // grid column of each view column
@@ -83,10 +83,14 @@ class GridView : public QTableView {
   // Brings the view in line with the grid after an input.
   void refresh();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   GridModel& model_;
   double unitX_;
   bool refreshing_ = false;
+  bool widthsSet_ = false;
 };
 
 }  // namespace qs::gui

@@ -63,7 +63,15 @@ class FormDialog : public ui::Dialog {
 
 class QtHostDialogs : public UiSession {
  protected:
-  QtDriverScope scope;
+  void SetUp() override {
+    UiSession::SetUp();
+    scope = std::make_unique<QtDriverScope>();
+  }
+  void TearDown() override {
+    scope.reset();
+    UiSession::TearDown();
+  }
+  std::unique_ptr<QtDriverScope> scope;
 };
 
 TEST_F(QtHostDialogs, ControlsGoThroughTheDialogsInputsAndShowWhatItsRulesChanged) {
@@ -342,7 +350,7 @@ TEST_F(QtHostDialogs, NestedDialogsAndTheEditorsOwnLoopWhileTheDialogIsDisabled)
         [this, w](QWidget* inner) {
           EXPECT_EQ(inner->objectName(), "test:form");
           EXPECT_EQ(inner->parentWidget(), w) << "the inner window is over the outer one";
-          EXPECT_EQ(scope.driver.currentDialogWindow(), inner);
+          EXPECT_EQ(scope->driver.currentDialogWindow(), inner);
           QTest::keyClicks(find<QLineEdit>(inner, "name"), "inner");
           click(inner, "ok");
         },

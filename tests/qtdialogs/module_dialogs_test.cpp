@@ -139,7 +139,10 @@ TEST_F(QtModuleDialogs, OptionsTakeChoicesAndColoursFromTheirCellEditors) {
     const QModelIndex colour = model->index(rowOf("PI-CONTOURCOLOR1"), value);
     grid->setCurrentIndex(colour);
     grid->edit(colour);
-    auto* colourBox = find<QComboBox>(grid, "cellEditor");
+    auto* colourEditor = find<QWidget>(grid, "cellEditor");
+    ASSERT_NE(colourEditor, nullptr);
+    ASSERT_NE(colourEditor->findChild<QWidget*>("cellButton"), nullptr) << "colour cells have a button";
+    auto* colourBox = colourEditor->findChild<QComboBox*>();
     ASSERT_NE(colourBox, nullptr);
     ASSERT_TRUE(colourBox->isEditable());
     colourBox->lineEdit()->selectAll();
