@@ -1,6 +1,9 @@
 // qscad: the host executable. Runs LISP scripts with drawings open and plug-in
 // modules loaded, or reads LISP from the terminal like a CAD command line.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,20 +19,29 @@
 #include "db/db_repairs.h"
 #include "com/project_database_tools.h"
 #include "dxf/dxf_file.h"
+#include "ed/command_line.h"
 #include "ed/commands.h"
 #include "ed/host_app.h"
 #include "ed/input.h"
 #include "ed/line_editor.h"
+#include "session.h"
 #include "gi/render.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using qs::app::executableDir;
+using qs::app::modulesToLoad;
+using qs::app::Options;
+using qs::app::parse;
+using qs::app::startSession;
+
 const char* kUsage =
     "usage:\n"
     "  qscad run [options] SCRIPT.lsp   run a LISP script, exit non-zero on error\n"
     "  qscad repl [options]             read LISP and commands from the terminal\n"
+    "  qscad gui [options] [DRAWING...] the desktop window: the drawing, a command line, menus\n"
     "  qscad render DRAWING OUT [plot options]\n"
     "                                   plot a drawing's model space to OUT (.svg, .png or .pdf)\n"
     "  qscad export-plain DRAWING OUT [--keep-objects]\n"
@@ -64,163 +76,6 @@ const char* kUsage =
     "  --text T          font (real, searchable text, default) or strokes\n"
     "  --dpi N           PNG resolution (default 96)\n";
 
-struct Options {
-  std::string command;
-  std::vector<std::string> modules;
-  std::vector<std::string> lispFiles;
-  // Drawings in the order named; true for one started new.
-  std::vector<std::pair<std::string, bool>> drawings;
-  std::vector<std::string> inputs;
-  bool defaultModule = true;
-  std::string script;
-  std::string output;  // render and export-plain
-  std::string name;    // new-project
-  std::vector<std::pair<std::string, std::string>> plot;  // render: setting, value
-  bool keepObjects = false;  // export-plain
-};
-
-fs::path executableDir() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : self.parent_path();
-}
-
-bool parse(int argc, char** argv, Options& o, std::string& error) {
-  if (argc < 2) {
-    error = "no command given";
-    return false;
-  }
-  o.command = argv[1];
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::vector<std::string>& into) {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return false;
-      }
-      into.push_back(argv[++i]);
-      return true;
-    };
-    if (a == "--module") {
-      if (!value(o.modules)) return false;
-    } else if (a == "--lisp") {
-      if (!value(o.lispFiles)) return false;
-    } else if (a == "--drawing" || a == "--new-drawing") {
-      std::vector<std::string> path;
-      if (!value(path)) return false;
-      o.drawings.emplace_back(path.front(), a == "--new-drawing");
-    } else if (a == "--input") {
-      if (!value(o.inputs)) return false;
-    } else if (a == "--name" && o.command == "new-project") {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return false;
-      }
-      o.name = argv[++i];
-    } else if (o.command == "render" &&
-               (a == "--paper" || a == "--orientation" || a == "--scale" || a == "--margins" || a == "--window" ||
-                a == "--view" || a == "--colors" || a == "--text" || a == "--dpi")) {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return false;
-      }
-      o.plot.emplace_back(a.substr(2), argv[++i]);
-    } else if (a == "--keep-objects" && o.command == "export-plain") {
-      o.keepObjects = true;
-    } else if (a == "--no-module") {
-      o.defaultModule = false;
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (o.script.empty()) {
-      o.script = a;
-    } else if (o.output.empty() && (o.command == "render" || o.command == "export-plain")) {
-      o.output = a;
-    } else {
-      error = "unexpected argument " + a;
-      return false;
-    }
-  }
-  return true;
-}
-
-// The modules named with --module, else the electrical module beside qscad
-// (unless --no-module).
-std::vector<std::string> modulesToLoad(const Options& o) {
-  std::vector<std::string> modules = o.modules;
-  const fs::path electrical = executableDir() / "qs_duzuVir23i64.arx";
-  std::error_code ec;
-  if (o.defaultModule && o.modules.empty() && fs::exists(electrical, ec)) modules.push_back(electrical.string());
-  return modules;
-}
-
-// Loads the modules, then opens the drawings; false (after printing why) when
-// anything fails. Modules come first so that a drawing is read with their
-// classes known: its objects come back live, and each module hears of each
-// drawing as it does of drawings opened later.
-bool startSession(const Options& o) {
-  qs::HostApp& host = qs::HostApp::instance();
-  std::error_code ec;
-  for (const std::string& m : modulesToLoad(o)) {
-    std::string error;
-    if (!host.loadModule(m, error)) {
-      std::cerr << "qscad: " << error << "\n";
-      return false;
-    }
-    // A module's symbol drawings sit in "symbols" beside it.
-    const fs::path symbols = fs::path(m).parent_path() / "symbols";
-    if (fs::is_directory(symbols, ec)) acdbHostApplicationServices()->supportPath.push_back(symbols.string());
-    // A module's companion LISP files sit in "companion" beside it.
-    const fs::path companion = fs::path(m).parent_path() / "companion";
-    if (fs::is_directory(companion, ec)) {
-      std::vector<fs::path> files;
-      for (const auto& e : fs::directory_iterator(companion, ec)) {
-        if (e.path().extension() == ".lsp") files.push_back(e.path());
-      }
-      std::sort(files.begin(), files.end());
-      for (const auto& f : files) host.addAutoLoad(f.string());
-    }
-  }
-  for (const std::string& f : o.lispFiles) {
-    if (!fs::exists(f, ec)) {
-      std::cerr << "qscad: cannot read LISP file \"" << f << "\"\n";
-      return false;
-    }
-    host.addAutoLoad(fs::absolute(f).string());
-  }
-  auto drawings = o.drawings;
-  if (drawings.empty()) drawings.emplace_back((fs::current_path() / "Drawing1.dxf").string(), false);
-  for (const auto& [path, isNew] : drawings) {
-    // A mistyped name must not quietly become an empty drawing that a later
-    // save writes beside the real one; and a new drawing must not be saved
-    // over a file that is already there.
-    const bool exists = fs::exists(path, ec);
-    if (isNew && exists) {
-      std::cerr << "qscad: \"" << path << "\" already exists; open it with --drawing\n";
-      return false;
-    }
-    if (!isNew && !exists && !o.drawings.empty()) {
-      std::cerr << "qscad: drawing \"" << path << "\" does not exist (use --new-drawing to start one)\n";
-      return false;
-    }
-    std::string error;
-    if (host.documents().openDocument(path, error) == nullptr) {
-      std::cerr << "qscad: " << error << "\n";
-      return false;
-    }
-  }
-  // The first drawing named is the one the script works in.
-  host.documents().activateDocument(host.documents().documents().front());
-  for (const std::string& f : o.inputs) {
-    std::string error;
-    if (!qs::ed::inputSource().loadFile(f, error)) {
-      std::cerr << "qscad: " << error << "\n";
-      return false;
-    }
-  }
-  return true;
-}
-
 int runScript(const Options& o) {
   if (o.script.empty()) {
     std::cerr << "qscad: run needs a script\n" << kUsage;
@@ -247,32 +102,6 @@ int runScript(const Options& o) {
   return ok ? 0 : 1;
 }
 
-// Counts parentheses outside strings and comments, so a form typed over
-// several lines is evaluated once it is complete.
-int openParens(const std::string& text) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == ';') {
-      while (i < text.size() && text[i] != '\n') ++i;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    }
-  }
-  return depth;
-}
-
 int runRepl(const Options& o) {
   qs::HostApp& host = qs::HostApp::instance();
   // Prompts read the terminal once the --input answers are used up; set
@@ -285,54 +114,20 @@ int runRepl(const Options& o) {
   // On a terminal the line editor shows what is typed; from a pipe or a
   // file the session shows each line as if it had been typed.
   const bool editing = qs::ed::editsOnTerminal();
-  std::string pending;
-  std::string lastCommand;
+  qs::ed::CommandLine commandLine(editing);
   host.print("\nCommand: ");
   while (!host.quitRequested()) {
     const qs::ed::TypedLine typed = qs::ed::readTypedLine();
     if (typed.kind == qs::ed::TypedLine::Kind::End) break;
     if (typed.kind == qs::ed::TypedLine::Kind::Escape) {
-      pending.clear();
+      commandLine.cancel();
       host.print("*Cancel*\nCommand: ");
       continue;
     }
-    const std::string& line = typed.text;
-    if (!editing) host.print(line + "\n");
-    pending += line + "\n";
-    if (openParens(pending) > 0) {
+    if (!editing) host.print(typed.text + "\n");
+    if (commandLine.feed(typed.text) == qs::ed::CommandLine::Fed::Continues) {
       if (editing) host.print("\n");
       continue;
-    }
-    std::string input = pending;
-    pending.clear();
-    const auto first = input.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-      // Enter at the prompt of a terminal repeats the last command.
-      if (editing && !lastCommand.empty()) {
-        host.print(lastCommand);
-        qs::ed::CommandRegistry::instance().run(lastCommand);
-      }
-      if (!host.quitRequested()) host.print("\nCommand: ");
-      continue;
-    }
-    if (input[first] == '(' || input[first] == '!' || input[first] == '\'') {
-      if (input[first] == '!') input = input.substr(first + 1);
-      AcApDocument* doc = host.documents().mdiActiveDocument();
-      if (doc == nullptr) {
-        host.print("No drawing is open.\n");
-      } else {
-        qs::lisp::Value result;
-        if (host.evalInDocument(*doc, input, "command line", &result)) {
-          host.print((host.atLineStart() ? "" : "\n") + qs::lisp::toPrin1(result) + "\n");
-        }
-      }
-    } else {
-      std::string word = input.substr(first);
-      word.erase(word.find_last_not_of(" \t\r\n") + 1);
-      // Anything else names a command; its prompts read the following lines.
-      if (qs::ed::CommandRegistry::instance().run(word) != qs::ed::RunResult::Unknown) {
-        lastCommand = qs::ed::commandKey(word);
-      }
     }
     if (!host.quitRequested()) host.print("\nCommand: ");
   }
@@ -576,6 +371,26 @@ int newProject(const Options& o) {
   return status;
 }
 
+// gui: the desktop front end is a program of its own (it needs Qt, which
+// nothing else does); it sits beside qscad when the build had Qt.
+int startDesktop(int argc, char** argv) {
+  const fs::path program = executableDir() / "qscad-gui";
+  std::error_code ec;
+  if (!fs::exists(program, ec)) {
+    std::cerr << "qscad: the desktop front end was not built (it needs Qt 6: scripts/install-deps.sh, then build "
+                 "again); \"" << program.string() << "\" is missing\n";
+    return 1;
+  }
+  std::vector<char*> args;
+  std::string path = program.string();
+  args.push_back(path.data());
+  for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  execv(path.c_str(), args.data());
+  std::cerr << "qscad: cannot start \"" << path << "\": " << std::strerror(errno) << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -587,6 +402,8 @@ int main(int argc, char** argv) {
     std::cout << "qscad " << QS_VERSION << "\n";
     return 0;
   }
+  // The desktop front end reads its own options.
+  if (argc >= 2 && std::strcmp(argv[1], "gui") == 0) return startDesktop(argc, argv);
   // "qscad run --help" and the like: the same text as "qscad --help".
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -24,3 +24,8 @@ export QS_PHOTOMETRY_DIR="$PWD/data/photometry" QS_DEMO_DIR="$PWD/data/demo"
 build/release/bin/qscad run --drawing out/demo/plan.dxf data/demo/demo.lsp
 # A second process opens the saved drawing and counts what came back.
 build/release/bin/qscad run --drawing out/demo/plan.dxf data/demo/reopen.lsp | grep -v "^$" | tail -1
+# The drawing in the desktop window, when the build had Qt (no display needed).
+if [ -x build/release/bin/qscad-gui ]; then
+  QT_QPA_PLATFORM=offscreen build/release/bin/qscad gui --screenshot out/demo/window.png out/demo/plan.dxf \
+    >/dev/null 2>&1 && echo "window: out/demo/window.png" || echo "demo: the window's screenshot failed" >&2
+fi

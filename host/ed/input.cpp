@@ -89,6 +89,7 @@ std::optional<Verdict> keywordVerdict(const std::string& text, const KeywordList
 
 // Asks for the second point of a distance or angle given by two points.
 int secondPoint(const AcGePoint3d& first, AcGePoint3d& p) {
+  const InputSource::PromptScope scope(InputSource::Wants::Point, &first);
   return ask(kSecondPoint, [&](const Answer& a) -> Verdict {
     if (auto q = answerPoint(a, &first)) {
       p = *q;
@@ -197,18 +198,35 @@ std::optional<Answer> InputSource::next(bool* echoed) {
     }
     if (f.cancelWhenEmpty_) return std::nullopt;
   }
+  if (queue_.empty() && waitHook_) waitHook_();
   if (!queue_.empty()) {
     Answer a = std::move(queue_.front());
     queue_.pop_front();
     return a;
   }
-  if (!terminal_) return std::nullopt;
+  if (!terminal_ || waitHook_) return std::nullopt;
   TypedLine typed = readTypedLine();
   if (typed.kind == TypedLine::Kind::End) return std::nullopt;
   // A terminal has shown what was typed (its own echo or the line editor).
   if (echoed != nullptr) *echoed = isatty(STDIN_FILENO) != 0;
   return Answer::ofText(typed.kind == TypedLine::Kind::Escape ? std::string("ESC") : std::move(typed.text));
 }
+
+bool InputSource::answerReady() const {
+  for (auto it = feeds_.rbegin(); it != feeds_.rend(); ++it) {
+    if (!(*it)->answers_.empty() || (*it)->cancelWhenEmpty_) return true;
+  }
+  return !queue_.empty();
+}
+
+InputSource::PromptScope::PromptScope(Wants wants, const AcGePoint3d* ucsBase) : saved_(inputSource().prompt_) {
+  PromptState& now = inputSource().prompt_;
+  now.wants = wants;
+  now.hasBase = ucsBase != nullptr;
+  now.base = ucsBase != nullptr ? *ucsBase : AcGePoint3d();
+}
+
+InputSource::PromptScope::~PromptScope() { inputSource().prompt_ = saved_; }
 
 // --- keywords -------------------------------------------------------------------------------
 
@@ -409,6 +427,7 @@ std::optional<AcGePoint3d> answerPoint(const Answer& a, const AcGePoint3d* relat
 // --- the input calls ----------------------------------------------------------------------------
 
 InputResult getPoint(const AcGePoint3d* base, std::string_view prompt) {
+  const InputSource::PromptScope scope(InputSource::Wants::Point, base);
   const InitGet ig = takeInitGet();
   const KeywordList keywords(ig.keywords);
   InputResult r;
@@ -431,6 +450,7 @@ InputResult getPoint(const AcGePoint3d* base, std::string_view prompt) {
 InputResult getCorner(const AcGePoint3d& base, std::string_view prompt) { return getPoint(&base, prompt); }
 
 InputResult getDist(const AcGePoint3d* base, std::string_view prompt) {
+  const InputSource::PromptScope scope(InputSource::Wants::Point, base);
   const InitGet ig = takeInitGet();
   const KeywordList keywords(ig.keywords);
   InputResult r;
@@ -467,6 +487,7 @@ InputResult getDist(const AcGePoint3d* base, std::string_view prompt) {
 }
 
 InputResult getAngle(const AcGePoint3d* base, std::string_view prompt) {
+  const InputSource::PromptScope scope(InputSource::Wants::Point, base);
   const InitGet ig = takeInitGet();
   const KeywordList keywords(ig.keywords);
   InputResult r;
@@ -590,6 +611,7 @@ InputResult getInt(std::string_view prompt) {
 }
 
 InputResult entSel(std::string_view prompt) {
+  const InputSource::PromptScope scope(InputSource::Wants::Entity);
   const InitGet ig = takeInitGet();
   const KeywordList keywords(ig.keywords);
   InputResult r;

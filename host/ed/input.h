@@ -94,11 +94,45 @@ class InputSource {
   const AcGePoint3d& lastPoint() const { return lastPoint_; }
   void setLastPoint(const AcGePoint3d& world) { lastPoint_ = world; }
 
+  // A front end that waits for its user (a window) sets a wait hook: when a
+  // prompt finds nothing queued, the hook runs (its event loop) until the
+  // user has given an answer and it has been pushed. With nothing pushed
+  // the prompt answers Esc, as it does without a hook.
+  void setWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
+  bool hasWaitHook() const { return static_cast<bool>(waitHook_); }
+  // True when next() would answer without waiting for the user (an answer
+  // is fed or queued, or a feed that cancels when empty has run out).
+  bool answerReady() const;
+
+  // What the prompt being asked wants, so that a pointer can answer it
+  // fittingly (a click snaps at a point prompt, picks or starts a window at
+  // a selection prompt). Set for the duration of a prompt by PromptScope.
+  enum class Wants { Other, Point, Entity, Selection };
+  struct PromptState {
+    Wants wants = Wants::Other;
+    bool hasBase = false;
+    AcGePoint3d base;  // UCS: the base point a rubber band starts from
+  };
+  const PromptState& promptState() const { return prompt_; }
+
+  class PromptScope {
+   public:
+    explicit PromptScope(Wants wants, const AcGePoint3d* ucsBase = nullptr);
+    ~PromptScope();
+    PromptScope(const PromptScope&) = delete;
+    PromptScope& operator=(const PromptScope&) = delete;
+
+   private:
+    PromptState saved_;
+  };
+
  private:
   std::deque<Answer> queue_;
   std::vector<Feed*> feeds_;
   bool terminal_ = false;
   AcGePoint3d lastPoint_;
+  std::function<void()> waitHook_;
+  PromptState prompt_;
 };
 
 // The host's one input source.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ed/commands.h"
 #include "ed/host_app.h"
 #include "ed/input.h"
 #include "ed/ucs.h"
@@ -19,10 +20,44 @@ int sysvarInt(const char* name) {
 
 }  // namespace
 
+namespace {
+AcEdJig::DragHook& dragHookSlot() {
+  static AcEdJig::DragHook hook;
+  return hook;
+}
+}  // namespace
+
+void AcEdJig::setDragHook(DragHook hook) { dragHookSlot() = std::move(hook); }
+bool AcEdJig::hasDragHook() { return static_cast<bool>(dragHookSlot()); }
+
 AcEdJig::DragStatus AcEdJig::drag() {
-  const DragStatus status = sampler();
-  if (status == kNormal) update();
-  return status;
+  if (!hasDragHook()) {
+    const DragStatus status = sampler();
+    if (status == kNormal) update();
+    return status;
+  }
+  struct Dragging {
+    AcEdJig& jig;
+    explicit Dragging(AcEdJig& j) : jig(j) {
+      jig.dragging_ = true;
+      jig.prompted_ = false;
+    }
+    ~Dragging() { jig.dragging_ = false; }
+  } dragging(*this);
+  for (;;) {
+    provisional_ = false;
+    const DragStatus status = sampler();
+    if (provisional_) {
+      if (status == kNormal) update();
+      continue;
+    }
+    if (status == kNoChange) {
+      update();
+      return kNormal;
+    }
+    if (status == kNormal) update();
+    return status;
+  }
 }
 
 AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point) {
@@ -64,7 +99,39 @@ AcEdJig::DragStatus AcEdJig::acquire(Want want, const AcGePoint3d* base, AcGePoi
   DragStatus result = kCancel;
   AcGePoint3d gotPoint;
   double gotValue = 0.0;
-  const int st = ed::ask(prompt_, [&](const Answer& a) -> Verdict {
+  // A point (UCS) as the value wanted: pulled by ortho for a point, an angle
+  // or distance from the base otherwise; false when there is no base.
+  auto fromPoint = [&](AcGePoint3d q) {
+    if (want == Want::Point) {
+      if (ortho) {
+        if (std::fabs(q.x - ucsBase.x) >= std::fabs(q.y - ucsBase.y)) {
+          q.y = ucsBase.y;
+        } else {
+          q.x = ucsBase.x;
+        }
+      }
+      gotPoint = ed::ucsToWorld(q);
+      return true;
+    }
+    if (base == nullptr) return false;
+    gotValue = want == Want::Angle ? qs::ge::normalizeAngle(std::atan2(q.y - ucsBase.y, q.x - ucsBase.x))
+                                   : ucsBase.distanceTo(q);
+    return true;
+  };
+  const bool dragging = dragging_ && hasDragHook();
+  if (dragging && !ed::inputSource().answerReady()) {
+    const bool first = !prompted_;
+    if (first && qs::ed::CommandRegistry::instance().promptsShown()) qs::HostApp::instance().print(prompt_);
+    prompted_ = true;
+    AcGePoint3d sample;
+    const ed::InputSource::PromptScope scope(ed::InputSource::Wants::Point, base != nullptr ? &ucsBase : nullptr);
+    if (dragHookSlot()(*this, base, first, sample) && fromPoint(ed::worldToUcs(sample))) {
+      provisional_ = true;
+      return settle(want, gotPoint, gotValue, point, value, false);
+    }
+  }
+  const ed::InputSource::PromptScope scope(ed::InputSource::Wants::Point, base != nullptr ? &ucsBase : nullptr);
+  const int st = ed::ask(prompted_ ? std::string() : prompt_, [&](const Answer& a) -> Verdict {
     const std::string text = a.kind == Answer::Kind::Text ? ed::trimmed(a.text) : std::string();
     if (a.kind == Answer::Kind::Text && text.empty()) {
       if (!has(kNullResponseAccepted)) return Verdict::again();
@@ -97,23 +164,9 @@ AcEdJig::DragStatus AcEdJig::acquire(Want want, const AcGePoint3d* base, AcGePoi
       }
     }
     if (auto p = ed::answerPoint(a, base != nullptr ? &ucsBase : nullptr)) {
-      AcGePoint3d q = *p;
-      if (want == Want::Point) {
-        if (ortho) {
-          if (std::fabs(q.x - ucsBase.x) >= std::fabs(q.y - ucsBase.y)) {
-            q.y = ucsBase.y;
-          } else {
-            q.x = ucsBase.x;
-          }
-        }
-        gotPoint = ed::ucsToWorld(q);
-        result = kNormal;
-        return Verdict::accept();
+      if (!fromPoint(*p)) {
+        return Verdict::refuse(want == Want::Angle ? "\nRequires valid numeric angle." : "\nRequires numeric distance.");
       }
-      if (base == nullptr) return Verdict::refuse(want == Want::Angle ? "\nRequires valid numeric angle."
-                                                                      : "\nRequires numeric distance.");
-      gotValue = want == Want::Angle ? qs::ge::normalizeAngle(std::atan2(q.y - ucsBase.y, q.x - ucsBase.x))
-                                     : ucsBase.distanceTo(q);
       result = kNormal;
       return Verdict::accept();
     }
@@ -128,8 +181,13 @@ AcEdJig::DragStatus AcEdJig::acquire(Want want, const AcGePoint3d* base, AcGePoi
   });
   if (st == RTCAN) return kCancel;
   if (result != kNormal) return result;
+  return settle(want, gotPoint, gotValue, point, value, true);
+}
+
+AcEdJig::DragStatus AcEdJig::settle(Want want, const AcGePoint3d& gotPoint, double gotValue, AcGePoint3d& point,
+                                    double& value, bool final) {
   if (want == Want::Point) {
-    if (!has(kDontUpdateLastPoint)) ed::inputSource().setLastPoint(gotPoint);
+    if (final && !has(kDontUpdateLastPoint)) qs::ed::inputSource().setLastPoint(gotPoint);
     const bool same = haveLast_ && gotPoint.isEqualTo(lastPoint_);
     haveLast_ = true;
     lastPoint_ = gotPoint;

@@ -14,11 +14,20 @@
 //   kCancel    Esc, or no answer left
 //   kOther     arbitrary text, when kAcceptOtherInputString is set
 //              (acedGetInput has it)
-// Values are world coordinates (answers are typed in the UCS). With a base
+// Values are world coordinates (answers are typed in the UCS).
+//
+// A front end with a pointer drags for real: it installs a drag hook, and
+// drag() then keeps calling the sampler with the point under the pointer
+// (provisional samples: kNoChange when it has not moved, else update()
+// follows and the hook shows the entity) until an answer makes the value
+// final. A final answer equal to the last sample is kNormal then, the
+// entity already being where the user put it. Without a hook nothing of
+// this runs and every answer is final, as above. With a base
 // point, kGovernedByOrthoMode and ORTHOMODE on, a point is pulled onto the
 // horizontal or vertical through the base (in the UCS), unless kNoOrthoMode.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "db/db_entity.h"
@@ -82,6 +91,14 @@ class AcEdJig {
   DragStatus acquireDist(double& distance);
   DragStatus acquireDist(double& distance, const AcGePoint3d& basePoint);
 
+  // Waits for the pointer to move (true, with the point under it in world
+  // coordinates) or for an answer to be queued (false). base is the
+  // acquire's base point (world), or null; first is set for the first
+  // sample of a drag, which the pointer's present place may answer at once.
+  using DragHook = std::function<bool(AcEdJig& jig, const AcGePoint3d* base, bool first, AcGePoint3d& world)>;
+  static void setDragHook(DragHook hook);
+  static bool hasDragHook();
+
   const char* keywordList() const { return keywords_.c_str(); }
   void setKeywordList(const char* keywords) { keywords_ = keywords ? keywords : ""; }
   const char* dispPrompt() const { return prompt_.c_str(); }
@@ -92,12 +109,18 @@ class AcEdJig {
  private:
   enum class Want { Point, Angle, Distance };
   DragStatus acquire(Want want, const AcGePoint3d* base, AcGePoint3d& point, double& value);
+  // Records the value got and hands it out; kNoChange when it equals the last.
+  DragStatus settle(Want want, const AcGePoint3d& gotPoint, double gotValue, AcGePoint3d& point, double& value,
+                    bool final);
   bool has(UserInputControls flag) const { return (controls_ & flag) != 0; }
 
   std::string keywords_;
   std::string prompt_;
   UserInputControls controls_ = static_cast<UserInputControls>(0);
   bool haveLast_ = false;  // a previous acquire... gave a value
+  bool dragging_ = false;     // drag() runs with a drag hook
+  bool prompted_ = false;     // ... and has shown the prompt of this drag
+  bool provisional_ = false;  // the last acquire... gave a pointer sample
   AcGePoint3d lastPoint_;
   double lastValue_ = 0.0;
 };

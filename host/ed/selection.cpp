@@ -574,6 +574,7 @@ int selectInteractive(const char* prompt, const SelectionFilter& filter, std::ve
 int selectAndHighlight(const char* prompt, const SelectionFilter& filter, std::vector<AcDbObjectId>& selected) {
   HostApp& host = HostApp::instance();
   const std::string addPrompt = prompt != nullptr ? prompt : "\nSelect objects: ";
+  const InputSource::PromptScope scope(InputSource::Wants::Selection);
   std::vector<AcDbObjectId> set;
   bool removing = false;
   for (;;) {
