@@ -86,6 +86,9 @@ struct TextRun {
   double capHeight = 1.0;
   double width = 0.0;
   double oblique = 0.0;
+  std::string family;  // empty: a sans-serif face
+  bool bold = false;
+  bool italic = false;
 };
 
 class Canvas {

@@ -67,21 +67,45 @@ class CanvasDraw : public DrawContext {
   bool emitText(const TextPrim& text) override {
     // Text seen face-on and not distorted is set in a real font; mirrored,
     // tilted or sheared text keeps its strokes.
-    if (fontText_ && text.similar && text.normal.z > 1.0 - 1e-9) {
-      TextRun run;
-      run.utf8 = text.text;
-      run.origin = {text.position.x, text.position.y};
-      run.angle = std::atan2(text.direction.y, text.direction.x);
-      run.capHeight = text.height;
-      run.width = measureLine(text.text, text.height, text.widthFactor);
-      run.oblique = text.oblique;
-      if (canvas_.realText(run, style())) return false;
-    }
+    if (fontText_ && text.similar && text.normal.z > 1.0 - 1e-9 && realText(text)) return false;
     std::vector<Polyline> strokes;
     strokes.reserve(text.strokes.size());
     for (const auto& stroke : text.strokes) strokes.push_back(flat(stroke));
-    canvas_.text(strokes, style());
+    Style s = style();
+    // One weight of strokes: bold is a heavier pen.
+    if (text.bold) s.lineweight = std::max(2 * (s.lineweight < 0 ? kDefaultLineweight : s.lineweight), 50);
+    canvas_.text(strokes, s);
     return false;
+  }
+
+  bool realText(const TextPrim& text) {
+    TextRun run;
+    run.origin = {text.position.x, text.position.y};
+    run.angle = std::atan2(text.direction.y, text.direction.x);
+    run.capHeight = text.height;
+    run.oblique = text.oblique;
+    run.family = text.typeface;
+    run.bold = text.bold;
+    run.italic = text.italic;
+    if (std::abs(text.tracking - 1.0) < 1e-9) {
+      run.utf8 = text.text;
+      run.width = measureLine(text.text, text.height, text.widthFactor);
+      return canvas_.realText(run, style());
+    }
+    // Spread characters are set one by one where the strokes put them.
+    const Pt along{std::cos(run.angle), std::sin(run.angle)};
+    const Pt start = run.origin;
+    double x = 0.0;
+    bool ok = true;
+    for (char32_t cp : decodeUtf8(text.text)) {
+      run.utf8 = encodeUtf8(cp);
+      run.width = advance(cp) * text.height * text.widthFactor;
+      run.origin = {start.x + along.x * x, start.y + along.y * x};
+      if (cp != U' ' && !canvas_.realText(run, style())) ok = false;
+      if (!ok) return false;
+      x += run.width * text.tracking;
+    }
+    return true;
   }
 
  public:
