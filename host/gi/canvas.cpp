@@ -228,6 +228,8 @@ struct Canvas::Impl {
   // is drawn.
   bool clipped = false;
   Box clip;
+  double deviceWidth = 0.0;  // the page in device units
+  double deviceHeight = 0.0;
 
   ~Impl() { release(); }
 
@@ -314,6 +316,8 @@ Canvas Canvas::create(const std::string& path, Format format, const Box& world, 
   impl->scale = std::isfinite(std::min(sx, sy)) ? std::min(sx, sy) : 1.0;
   impl->worldCenter = {0.5 * (world.xmin + world.xmax), 0.5 * (world.ymin + world.ymax)};
   impl->pageCenter = {0.5 * pixelWidth, 0.5 * pixelHeight};
+  impl->deviceWidth = pixelWidth;
+  impl->deviceHeight = pixelHeight;
 
   switch (format) {
     case Format::Png:
@@ -354,6 +358,8 @@ Canvas Canvas::createPaper(const std::string& path, Format format, const PaperPa
   impl->scale = page.pointsPerUnit;
   impl->worldCenter = page.worldAnchor;
   impl->pageCenter = page.pageAnchor;
+  impl->deviceWidth = page.widthPt;
+  impl->deviceHeight = page.heightPt;
   impl->unitsPerMm = 72.0 / 25.4;
   const double pixelsPerPoint = page.dpi / 72.0;
   switch (format) {
@@ -397,6 +403,17 @@ Canvas Canvas::createPaper(const std::string& path, Format format, const PaperPa
 Pt Canvas::toDevice(Pt world) const { return impl_->toDevice(world); }
 
 double Canvas::scale() const { return impl_->scale; }
+
+Box Canvas::visibleWorld() const {
+  const Impl& im = *impl_;
+  const Box dev = im.clipped ? im.clip : Box{0.0, 0.0, im.deviceWidth, im.deviceHeight};
+  auto toWorld = [&](double dx, double dy) {
+    return Pt{im.worldCenter.x + (dx - im.pageCenter.x) / im.scale, im.worldCenter.y - (dy - im.pageCenter.y) / im.scale};
+  };
+  const Pt a = toWorld(dev.xmin, dev.ymax);
+  const Pt b = toWorld(dev.xmax, dev.ymin);
+  return {a.x, a.y, b.x, b.y};
+}
 
 void Canvas::line(Pt a, Pt b, const Style& style) {
   const std::array<Pt, 2> pts = {a, b};

@@ -77,6 +77,11 @@ class AcGiWorldGeometry {
                     const char* string, Adesk::Int32 /*length*/, Adesk::Boolean /*raw*/, const AcGiTextStyle& style) {
     return text(position, normal, direction, style.textSize, style.xScale, style.obliquingAngle, string);
   }
+  // Lines without end: an xline through both points, a ray from base
+  // through the other point. What draws a picture clips them to what it
+  // shows; they have no extents. Listeners that ignore them draw nothing.
+  virtual bool xline(const AcGePoint3d& /*first*/, const AcGePoint3d& /*second*/) { return false; }
+  virtual bool ray(const AcGePoint3d& /*base*/, const AcGePoint3d& /*through*/) { return false; }
   // Draws another entity (a member owned by value, a block's entity) through
   // this same listener, under the current model transform.
   virtual bool draw(const AcDbEntity* entity) = 0;
