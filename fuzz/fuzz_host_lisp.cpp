@@ -3,6 +3,9 @@
 // dictionaries), input and system variables, with a budget of steps. What
 // would reach outside the scratch folder (commands, drawing files, plug-ins,
 // the project database, user settings) is not available here.
+//
+// Each input runs in a drawing of its own: a drawing that grew over earlier
+// inputs made every selection slower and a finding depend on what ran before.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,10 +24,6 @@ struct Session {
     std::filesystem::current_path(qs::fuzz::scratchDir());
     qs::HostApp& host = qs::HostApp::instance();
     host.setOutput([](std::string_view) {});
-    std::string error;
-    AcApDocument* doc = host.documents().openDocument((qs::fuzz::scratchDir() / "host.dxf").string(), error);
-    if (doc == nullptr) qs::fuzz::fault("cannot start a drawing: " + error);
-    host.documents().activateDocument(doc);
     qs::lisp::Runtime& rt = host.lisp();
     qs::fuzz::confineFiles(rt);
     for (const char* name : {"command", "command-s", "vl-cmdf", "arxload", "arxunload", "arx", "dwg-open", "dwg-save",
@@ -42,10 +41,14 @@ struct Session {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Session session;
   qs::HostApp& host = qs::HostApp::instance();
-  AcApDocument* doc = host.documents().mdiActiveDocument();
+  std::string error;
+  AcApDocument* doc = host.documents().openDocument((qs::fuzz::scratchDir() / "host.dxf").string(), error);
+  if (doc == nullptr) qs::fuzz::fault("cannot start a drawing: " + error);
+  host.documents().activateDocument(doc);
   host.lisp().steps = 0;
   host.lisp().stepLimit = 20000;
   host.evalInDocument(*doc, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
   host.lisp().stepLimit = 0;
+  host.documents().closeDocument(doc);
   return 0;
 }

@@ -8,12 +8,19 @@
 #   scripts/fuzz.sh smoke SECONDS      every target that long, one after another;
 #                                      fails when any of them finds a fault
 #   scripts/fuzz.sh list               the targets
+#   scripts/fuzz.sh totals             executions so far per target, and corpus sizes
 #
 # A run starts from the committed seeds (fuzz/corpus/TARGET) and the corpus
 # that earlier runs grew (build/fuzz/corpus/TARGET, kept between runs). A
 # finding (crash, hang over 10 s, sanitizer report, leak, more than 2 GB) is
 # written to build/fuzz/findings/TARGET/ and makes the run fail. Run it under
 # nice on a shared machine: nice -n 19 scripts/fuzz.sh lisp 600.
+#
+# Each single-target run adds a line to build/fuzz/runs.tsv (date, target,
+# executions, seconds, corpus files, result); `totals` sums it. Long runs
+# leave leak detection to a replay of the grown corpus at the end of the
+# run, which is far cheaper than checking after every execution; smoke runs
+# check after every execution.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -49,17 +56,36 @@ run_one() {
   [ -x "$bin" ] || { echo "fuzz: no target \"$name\" (targets: $(targets | xargs))" >&2; exit 2; }
   local corpus="$root/$build/corpus/$name" findings="$root/$build/findings/$name"
   local log="$root/$build/logs/$name.log"
+  local leaks=${3:-each}
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+  # Inputs of the photometric reader and the damaged-database target need not
+  # be long to reach every path; shorter inputs run many more times.
+  local max_len=65536
+  case $name in photometry) max_len=12288 ;; projectdb) max_len=2048 ;; esac
+  local detect=1
+  [ "$leaks" = replay ] && detect=0
   local status=0
   ( cd "$findings" &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1 \
+    ASAN_OPTIONS=detect_leaks=$detect:abort_on_error=1:symbolize=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
       -print_final_stats=1 -artifact_prefix="$findings/" \
       "$corpus" "$root/fuzz/corpus/$name" ) >"$log" 2>&1 || status=$?
+  if [ "$status" -eq 0 ] && [ "$leaks" = replay ]; then
+    # Every input of the corpus once more, now with leak detection.
+    ( cd "$findings" &&
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1 \
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$bin" -runs=0 -timeout=10 -rss_limit_mb=2048 -max_len=$max_len -artifact_prefix="$findings/" \
+        "$corpus" "$root/fuzz/corpus/$name" ) >>"$log" 2>&1 || status=$?
+  fi
   local runs corpus_size
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
   corpus_size=$(find "$corpus" -type f | wc -l)
+  if [ "$leaks" = replay ]; then
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "${runs:-0}" "$seconds" "$corpus_size" \
+      "$([ "$status" -eq 0 ] && echo ok || echo fault)" >> "$root/$build/runs.tsv"
+  fi
   if [ "$status" -ne 0 ]; then
     echo "fuzz: $name FOUND A FAULT after ${runs:-?} runs (status $status); see $log and $findings/"
     grep -m1 -E 'ERROR: |==fuzz fault==|runtime error' "$log" || true
@@ -71,6 +97,15 @@ run_one() {
 case $1 in
   build) build_all ;;
   list) targets ;;
+  totals)
+    [ -f "$build/runs.tsv" ] || { echo "fuzz: no long runs recorded yet ($build/runs.tsv)"; exit 0; }
+    printf '%-12s %14s %10s %8s\n' target executions hours corpus
+    for t in $(targets); do
+      awk -F'\t' -v t="$t" '$2 == t { runs += $3; secs += $4 } END { printf "%-12s %14d %10.1f", t, runs, secs / 3600 }' \
+        "$build/runs.tsv"
+      printf ' %8s\n' "$(find "$build/corpus/$t" -type f 2>/dev/null | wc -l)"
+    done
+    ;;
   smoke)
     seconds=${2:-10}
     build_all
@@ -81,6 +116,6 @@ case $1 in
   *)
     [ $# -eq 2 ] || usage
     build_all
-    run_one "$1" "$2"
+    run_one "$1" "$2" replay
     ;;
 esac

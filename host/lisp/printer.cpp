@@ -96,7 +96,9 @@ bool printAtom(std::string& out, const Value& v, bool escape) {
 
 void print(std::string& out, const Value& v, bool escape) {
   // Open lists are kept on the heap, not the C++ stack, so a list nested as
-  // deep as memory allows still prints.
+  // deep as memory allows still prints. A list that shares its parts can
+  // stand for a tree far larger than memory ((setq d (list d d)) forty
+  // times): its text stops at the longest string, as any string does.
   struct Open {
     Value rest;  // what is left of the list
     bool first;
@@ -109,6 +111,7 @@ void print(std::string& out, const Value& v, bool escape) {
   };
   begin(v);
   while (!open.empty()) {
+    if (out.size() > kMaxStringLength) throw LispError("string too long");
     Open& top = open.back();
     if (is(top.rest, Kind::Cons)) {
       if (!top.first) out += ' ';

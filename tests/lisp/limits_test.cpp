@@ -95,5 +95,14 @@ TEST_F(LimitsTest, StringsStopAtTheLongestString) {
   EXPECT_EQ(run("(setq s nil)"), "nil");
 }
 
+// A list that shares its parts stands for a tree of 3^40 leaves: its text
+// ends at the longest string instead of filling memory.
+TEST_F(LimitsTest, PrintingASharedListStopsAtTheLongestString) {
+  EXPECT_EQ(run("(setq d nil) (repeat 40 (setq d (list d 'x d))) (length d)"), "3");
+  for (const char* print : {"(vl-prin1-to-string d)", "(vl-princ-to-string d)", "(prin1 d)"})
+    EXPECT_EQ(run(print), "error: string too long") << print;
+  EXPECT_EQ(run("(equal d d)"), "T");
+}
+
 }  // namespace
 }  // namespace qs::lisp::testing
