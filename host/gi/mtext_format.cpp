@@ -87,6 +87,7 @@ std::vector<MTextParagraph> parseMTextRuns(std::string_view s, const MTextStyle&
   std::vector<MTextParagraph> paras(1);
   std::vector<MTextStyle> groups;
   MTextStyle cur = base;
+  paras[0].height = base.height;
   int align = -1;
   std::string buf;
 
@@ -107,6 +108,7 @@ std::vector<MTextParagraph> parseMTextRuns(std::string_view s, const MTextStyle&
     flush();
     paras.emplace_back();
     paras.back().align = align;
+    paras.back().height = cur.height;
   };
   // The value of a code that starts at `from` and runs to its ';'.
   size_t next = 0;
@@ -350,9 +352,9 @@ MTextLayout layoutMTextRuns(const std::vector<MTextParagraph>& paragraphs, doubl
     int align = -1;
   };
   std::vector<Line> lines;
-  double lastHeight = 1.0;
   for (const MTextParagraph& para : paragraphs) {
-    // An empty paragraph is as tall as the text before it.
+    // An empty line is as tall as the text where it starts.
+    double lastHeight = para.height;
     for (const MTextRun& run : para.runs) {
       lastHeight = run.style.height;
       break;
@@ -368,7 +370,6 @@ MTextLayout layoutMTextRuns(const std::vector<MTextParagraph>& paragraphs, doubl
       line.atoms = std::move(atoms);
       lines.push_back(std::move(line));
     }
-    if (!para.runs.empty()) lastHeight = para.runs.back().style.height;
   }
   if (!(spacingFactor > 0.0) || !std::isfinite(spacingFactor)) spacingFactor = 1.0;
 

@@ -61,6 +61,7 @@ struct MTextRun {
 struct MTextParagraph {
   std::vector<MTextRun> runs;
   int align = -1;  // 0 left, 1 centre, 2 right; -1 as the attachment says
+  double height = 1.0;  // the cap height where it starts (an empty one is this tall)
 };
 
 std::vector<MTextParagraph> parseMTextRuns(std::string_view contents, const MTextStyle& base);
