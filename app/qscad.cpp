@@ -175,6 +175,8 @@ int convertDrawing(const Options& o, const std::string& out, bool render) {
     if (!error.empty()) {
       std::cerr << "qscad: " << error << "\n";
       status = 1;
+    } else if (const std::string missing = qs::gi::notDrawnSummary(db); !missing.empty()) {
+      std::cerr << "qscad: " << o.script << ": " << missing << "\n";
     }
   } else if ((o.keepObjects ? qs::dxf::exportWithPlainCopies(db, out, error) : qs::dxf::exportPlain(db, out, error)) !=
              Acad::eOk) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "db/db_database.h"
+#include "ge/matrix3d.h"
 #include "lisp/ads.h"
+#include "lisp/value.h"
 
 using qs::db::ent::Piece;
 
@@ -316,9 +319,49 @@ Acad::ErrorStatus AcDbPoint::setEcsRotation(double angle) {
 }
 
 bool AcDbPoint::subWorldDraw(AcGiWorldDraw* wd) const {
-  // A zero-length polyline: listeners draw it as a dot.
-  const AcGePoint3d pts[2] = {position_, position_};
-  wd->geometry().polyline(2, pts, &normal_);
+  // The drawing's point style: 0 a dot, 1 nothing, 2 a plus, 3 a cross, 4 a
+  // tick upwards; +32 adds a circle, +64 a square. The size is in drawing
+  // units when positive, else a share of the picture (5% by default, of
+  // about 600 pixels when the listener has a pixel size).
+  int mode = 0;
+  double size = 0.0;
+  if (const AcDbDatabase* db = database()) {
+    const qs::lisp::Value m = db->headerVariable("$PDMODE");
+    const qs::lisp::Value sz = db->headerVariable("$PDSIZE");
+    if (qs::lisp::isNumber(m)) mode = static_cast<int>(qs::lisp::toDouble(m));
+    if (qs::lisp::isNumber(sz)) size = qs::lisp::toDouble(sz);
+  }
+  const int shape = mode & 7;
+  if (shape == 0) {
+    // A zero-length polyline: listeners draw it as a dot.
+    const AcGePoint3d pts[2] = {position_, position_};
+    wd->geometry().polyline(2, pts, &normal_);
+  }
+  if (shape <= 1 && (mode & (32 | 64)) == 0) return true;
+  if (!(size > 0.0) || !std::isfinite(size)) {
+    const double pixel = 4.0 * wd->deviation();  // the renderer's deviation is a quarter pixel
+    const double share = size < 0.0 && std::isfinite(size) ? -size / 100.0 : 0.05;
+    size = pixel > 0.0 ? share * 600.0 * pixel : 1.0;
+  }
+  AcGeVector3d x, y;
+  qs::ge::arbitraryAxes(normal_, x, y);
+  const double r = 0.5 * size;
+  auto at = [&](double u, double v) { return position_ + x * (u * r) + y * (v * r); };
+  auto seg = [&](AcGePoint3d a, AcGePoint3d b) {
+    const AcGePoint3d pts[2] = {a, b};
+    wd->geometry().polyline(2, pts, &normal_);
+  };
+  switch (shape) {
+    case 2: seg(at(-1, 0), at(1, 0)), seg(at(0, -1), at(0, 1)); break;
+    case 3: seg(at(-1, -1), at(1, 1)), seg(at(-1, 1), at(1, -1)); break;
+    case 4: seg(at(0, 0), at(0, 1)); break;
+    default: break;
+  }
+  if ((mode & 32) != 0) wd->geometry().circle(position_, r, normal_);
+  if ((mode & 64) != 0) {
+    const AcGePoint3d sq[5] = {at(-1, -1), at(1, -1), at(1, 1), at(-1, 1), at(-1, -1)};
+    wd->geometry().polyline(5, sq, &normal_);
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "db/entity_line.h"
 #include "db/entity_text.h"
 #include "gi/stroke_font.h"
 #include "lisp/ads.h"
@@ -140,41 +141,30 @@ Acad::ErrorStatus AcDbMText::setLineSpacingStyle(int style) {
 }
 
 AcDbMText::Layout AcDbMText::layout() const {
-  // The same steps as the stroke font's multi-line layout, kept here per
-  // line so that each line can be drawn (and exploded) as text of its own.
   Layout out;
-  const double h = textHeight_;
-  std::vector<std::string> texts;
-  for (const std::string& para : qs::gi::parseMText(contents_))
-    for (std::string& line : qs::gi::wrapParagraph(para, h, width_)) texts.push_back(std::move(line));
-  std::vector<double> widths;
-  for (const std::string& line : texts) {
-    widths.push_back(qs::gi::measureLine(line, h));
-    out.width = std::max(out.width, widths.back());
+  qs::gi::MTextStyle base;
+  base.height = textHeight_;
+  out.styled = qs::gi::layoutMTextRuns(qs::gi::parseMTextRuns(contents_, base), width_, attachment_,
+                                       lineSpacingFactor_);
+  const qs::gi::MTextLayout& st = out.styled;
+  out.width = st.width;
+  out.height = st.height;
+  for (size_t i = 0; i < st.lines.size(); ++i) {
+    out.lines.push_back(Line{st.lines[i], place(st.lineStarts[i].x, st.lineStarts[i].y), st.lineWidths[i]});
   }
-  const double pitch = qs::gi::lineSpacing(h, lineSpacingFactor_);
-  const size_t n = texts.size();
-  out.height = n == 0 ? 0.0 : static_cast<double>(n - 1) * pitch + h;
-  const int column = (attachment_ - 1) % 3;
-  const int row = (attachment_ - 1) / 3;
-  const double left = -0.5 * column * out.width;
-  const double top = 0.5 * row * out.height;
+  out.box[0] = place(st.left, st.top);
+  out.box[1] = place(st.left + st.width, st.top);
+  out.box[2] = place(st.left + st.width, st.top - st.height);
+  out.box[3] = place(st.left, st.top - st.height);
+  return out;
+}
+
+AcGePoint3d AcDbMText::place(double x, double y) const {
+  // From the text's own frame (the location at the origin) to the world.
   const AcGePoint3d origin = ent::toOcs(location_, normal_);
   const double rot = ent::angleInPlane(direction_, normal_);
   const double c = std::cos(rot), s = std::sin(rot);
-  auto place = [&](double x, double y) {
-    return ent::toWcs(AcGePoint3d(origin.x + x * c - y * s, origin.y + x * s + y * c, origin.z), normal_);
-  };
-  for (size_t i = 0; i < n; ++i) {
-    const double x = left + 0.5 * column * (out.width - widths[i]);
-    const double baseline = top - h - static_cast<double>(i) * pitch;
-    out.lines.push_back(Line{texts[i], place(x, baseline), widths[i]});
-  }
-  out.box[0] = place(left, top);
-  out.box[1] = place(left + out.width, top);
-  out.box[2] = place(left + out.width, top - out.height);
-  out.box[3] = place(left, top - out.height);
-  return out;
+  return ent::toWcs(AcGePoint3d(origin.x + x * c - y * s, origin.y + x * s + y * c, origin.z), normal_);
 }
 
 std::vector<AcDbMText::Line> AcDbMText::lines() const {
@@ -220,10 +210,43 @@ Acad::ErrorStatus AcDbMText::getBoundingPoints(AcGePoint3dArray& points) const {
 }
 
 bool AcDbMText::subWorldDraw(AcGiWorldDraw* wd) const {
-  for (const Line& line : layout().lines) {
-    if (line.text.empty()) continue;
-    wd->geometry().text(line.start, normal_, direction_, textHeight_, 1.0, 0.0, line.text.c_str());
+  const Layout lay = layout();
+  AcGiSubEntityTraits& traits = wd->subEntityTraits();
+  const AcCmColor own = traits.trueColor();
+  // Runs in colours of their own switch the traits and switch them back.
+  auto colour = [&](const qs::gi::MTextStyle& st) {
+    if (st.trueColor) {
+      AcCmColor c;
+      c.setRGB(st.r, st.g, st.b);
+      traits.setTrueColor(c);
+    } else if (st.colorIndex > 0) {
+      traits.setColor(static_cast<Adesk::UInt16>(st.colorIndex));
+    } else {
+      traits.setTrueColor(own);
+    }
+  };
+  for (const qs::gi::MTextPiece& piece : lay.styled.pieces) {
+    if (piece.text.find_first_not_of(' ') == std::string::npos) continue;
+    colour(piece.style);
+    AcGiTextStyle style;
+    style.textSize = piece.style.height;
+    style.xScale = piece.style.widthFactor;
+    style.obliquingAngle = piece.style.oblique;
+    style.typeface = piece.style.font;
+    style.bold = piece.style.bold;
+    style.italic = piece.style.italic;
+    style.trackingPercent = piece.style.tracking;
+    if (wd->geometry().text(place(piece.baseline.x, piece.baseline.y), normal_, direction_, piece.text.c_str(), -1,
+                            false, style)) {
+      break;
+    }
   }
+  for (const qs::gi::MTextRule& rule : lay.styled.rules) {
+    colour(rule.style);
+    const AcGePoint3d pts[2] = {place(rule.a.x, rule.a.y), place(rule.b.x, rule.b.y)};
+    if (wd->geometry().polyline(2, pts)) break;
+  }
+  traits.setTrueColor(own);
   return true;
 }
 
@@ -283,13 +306,35 @@ Acad::ErrorStatus AcDbMText::subGetGeomExtents(AcDbExtents& extents) const {
 }
 
 Acad::ErrorStatus AcDbMText::subExplode(AcDbVoidPtrArray& entitySet) const {
+  // A text per styled piece, a line per rule; fonts other than the stroke
+  // font are not carried over.
   const double rot = ent::angleInPlane(direction_, normal_);
-  for (const Line& line : layout().lines) {
-    if (line.text.empty()) continue;
-    auto* text = new AcDbText(line.start, line.text.c_str(), style_, textHeight_, rot);
+  const Layout lay = layout();
+  auto recolour = [&](AcDbEntity* e, const qs::gi::MTextStyle& st) {
+    if (st.trueColor) {
+      AcCmColor c;
+      c.setRGB(st.r, st.g, st.b);
+      e->setColor(c);
+    } else if (st.colorIndex > 0) {
+      e->setColorIndex(static_cast<Adesk::UInt16>(st.colorIndex));
+    }
+  };
+  for (const qs::gi::MTextPiece& piece : lay.styled.pieces) {
+    if (piece.text.find_first_not_of(' ') == std::string::npos) continue;
+    auto* text = new AcDbText(place(piece.baseline.x, piece.baseline.y), piece.text.c_str(), style_,
+                              piece.style.height, rot);
     text->setNormal(normal_);
     text->setPropertiesFrom(this);
+    if (piece.style.widthFactor != 1.0) text->setWidthFactor(piece.style.widthFactor);
+    if (piece.style.oblique != 0.0) text->setOblique(piece.style.oblique);
+    recolour(text, piece.style);
     entitySet.append(text);
+  }
+  for (const qs::gi::MTextRule& rule : lay.styled.rules) {
+    auto* line = new AcDbLine(place(rule.a.x, rule.a.y), place(rule.b.x, rule.b.y));
+    line->setPropertiesFrom(this);
+    recolour(line, rule.style);
+    entitySet.append(line);
   }
   return Acad::eOk;
 }

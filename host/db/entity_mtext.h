@@ -1,6 +1,6 @@
-// Multi-line text. Contents may carry formatting codes; the stroke font
-// resolves them (gi/stroke_font.h: parseMText) and lays the lines out
-// (layoutText), and the text's metrics come from that same layout, so a frame
+// Multi-line text. Contents may carry formatting codes; they are read into
+// styled runs and laid out in lines (gi/mtext_format.h), and the text's
+// metrics come from that same layout, so a frame
 // computed from location, attachment, actualWidth() and actualHeight()
 // fits the drawn lines exactly (descenders of the last line hang below it, as
 // they hang below the baseline of single-line text).
@@ -11,6 +11,7 @@
 
 #include "db/db_entity.h"
 #include "db/entity_util.h"
+#include "gi/mtext_format.h"
 
 class AcDbMText : public AcDbEntity {
   QS_RX_DECLARE_MEMBERS(AcDbMText)
@@ -97,12 +98,14 @@ class AcDbMText : public AcDbEntity {
 
  private:
   struct Layout {
+    qs::gi::MTextLayout styled;  // in the text's own frame
     std::vector<Line> lines;
     double width = 0.0;
     double height = 0.0;
     AcGePoint3d box[4];  // top-left, top-right, bottom-right, bottom-left
   };
   Layout layout() const;
+  AcGePoint3d place(double x, double y) const;
 
   AcGePoint3d location_;
   AcGeVector3d normal_ = AcGeVector3d::kZAxis;

@@ -79,7 +79,13 @@ Acad::ErrorStatus exportWithPlainCopies(AcDbDatabase& db, const std::string& pat
   return writeDrawing(db, path, error, options);
 }
 
+bool& savePlainCopies() {
+  static bool on = false;
+  return on;
+}
+
 Acad::ErrorStatus writeFile(AcDbDatabase& db, const std::string& path, std::string& error) {
+  if (savePlainCopies()) return exportWithPlainCopies(db, path, error);
   return writeDrawing(db, path, error);
 }
 

@@ -27,6 +27,10 @@ Acad::ErrorStatus exportPlain(AcDbDatabase& db, const std::string& path, std::st
 // plain copies, so it opens as the drawing it was saved from.
 Acad::ErrorStatus exportWithPlainCopies(AcDbDatabase& db, const std::string& path, std::string& error);
 
+// Whether every save (SAVE, SAVEAS, a LISP save) writes the plain copies as
+// exportWithPlainCopies does: the PLAINCOPIES setting, off by default.
+bool& savePlainCopies();
+
 // Erases the plain copies such a file carries; the number erased.
 int dropPlainCopies(AcDbDatabase& db);
 

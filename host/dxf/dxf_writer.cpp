@@ -429,6 +429,24 @@ void Writer::entity(TagWriter& w, const AcDbEntity& e, const std::string& handle
   DxfItems items = outItems(e);
   entityHead(e, items, handle, owner, paper);
   if (form == Form::Verbatim) {
+    // The sequence kept with it (vertices, their end) gets handles of this
+    // file and this entity as owner: the file it was read from may have had
+    // none, or handles that now belong to other objects.
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].code != 0) continue;
+      size_t k = i + 1;
+      if (k < items.size() && items[k].code == 5) {
+        items[k].value = local();
+      } else {
+        items.insert(items.begin() + static_cast<long>(k), {5, local()});
+      }
+      ++k;
+      if (k < items.size() && items[k].code == 330) {
+        items[k].value = handle;
+      } else {
+        items.insert(items.begin() + static_cast<long>(k), {330, handle});
+      }
+    }
     const db::ProxyData& data = AcDbProxyEntity::cast(&e)->proxyData();
     if (!data.className.empty()) classIdOf(e);
     w.put(0, data.dxfName);

@@ -85,6 +85,7 @@ CommandStatus plotCommand() {
     return CommandStatus::Cancelled;
   }
   say("\nPlotted to " + out + ".");
+  if (const std::string missing = gi::notDrawnSummary(*doc->database()); !missing.empty()) say("\n" + missing + ".");
   return CommandStatus::Done;
 }
 

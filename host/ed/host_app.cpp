@@ -10,6 +10,7 @@
 
 #include "db/db_proxy.h"
 #include "dxf/dxf_common.h"
+#include "dxf/dxf_file.h"
 #include "lisp/resbuf_bridge.h"
 
 namespace qs {
@@ -123,6 +124,17 @@ void HostApp::installSysVars() {
   sysvars_.define("OSMODE", makeInt(0));
   sysvars_.define("ORTHOMODE", makeInt(0));
   sysvars_.define("FILEDIA", makeInt(0));
+  // 1: saves add plain copies of plug-in objects for programs that ignore
+  // proxies (qscad drops them again on opening).
+  sysvars_.defineAccessor(
+      "PLAINCOPIES", []() -> lisp::Value { return lisp::makeInt(dxf::savePlainCopies() ? 1 : 0); },
+      [](const lisp::Value& v) -> std::string {
+        if (!lisp::is(v, lisp::Kind::Int)) return "bad value type";
+        const double n = lisp::toDouble(v);
+        if (n != 0.0 && n != 1.0) return "value out of range";
+        dxf::savePlainCopies() = n != 0.0;
+        return {};
+      });
   sysvars_.define("ACADVER", makeString("24.0 qscad"), true);
   sysvars_.define("PRODUCT", makeString("qscad"), true);
   // Milliseconds since the host started: timers in LISP subtract two readings.

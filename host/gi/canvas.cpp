@@ -62,12 +62,20 @@ struct FontChoice {
   double capHeight = 0.0;  // per unit of font size
 };
 
-const FontChoice* fontFor(const std::u32string& text) {
+const FontChoice* fontFor(const std::u32string& text, const std::string& familyWanted = "", bool bold = false,
+                          bool italic = false) {
   static std::map<std::string, FontChoice> faces;
   static bool initialised = FcInit() != FcFalse;
   if (!initialised) return nullptr;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return nullptr;
+  // The family asked for first, sans-serif behind it for what it lacks.
+  if (!familyWanted.empty()) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyWanted.c_str()));
+  }
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  if (bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+  if (italic) FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ITALIC);
   FcCharSet* chars = FcCharSetCreate();
   for (char32_t c : text) {
     if (c > 0x20) FcCharSetAddChar(chars, static_cast<FcChar32>(c));
@@ -137,8 +145,9 @@ std::string xmlEscape(const std::string& s) {
 }  // namespace
 
 namespace {
-// Text goes last, above the drawing, into the file cairo has already closed.
-bool addSvgTexts(const std::string& path, const std::vector<std::string>& texts) {
+// Text goes last, above the drawing, into the file cairo has already closed;
+// on paper it is clipped to the printable area as the drawing is.
+bool addSvgTexts(const std::string& path, const std::vector<std::string>& texts, const Box* clip) {
   std::string svg;
   {
     std::ifstream in(path, std::ios::binary);
@@ -150,6 +159,14 @@ bool addSvgTexts(const std::string& path, const std::vector<std::string>& texts)
   const size_t end = svg.rfind("</svg>");
   if (end == std::string::npos) return false;
   std::string add = "<g>\n";
+  if (clip != nullptr) {
+    char rect[256];
+    std::snprintf(rect, sizeof rect,
+                  "<clipPath id=\"qs-printable\"><rect x=\"%.6g\" y=\"%.6g\" width=\"%.6g\" height=\"%.6g\"/>"
+                  "</clipPath>\n<g clip-path=\"url(#qs-printable)\">\n",
+                  clip->xmin, clip->ymin, clip->width(), clip->height());
+    add = rect;
+  }
   for (const std::string& t : texts) add += t + "\n";
   add += "</g>\n";
   svg.insert(end, add);
@@ -207,6 +224,12 @@ struct Canvas::Impl {
   double minLineWidth = 1.0;
   // Text kept for the SVG file as <text> elements, added when it is finished.
   std::vector<std::string> svgTexts;
+  // The printable part of a paper page (device units); nothing outside it
+  // is drawn.
+  bool clipped = false;
+  Box clip;
+  double deviceWidth = 0.0;  // the page in device units
+  double deviceHeight = 0.0;
 
   ~Impl() { release(); }
 
@@ -293,6 +316,8 @@ Canvas Canvas::create(const std::string& path, Format format, const Box& world, 
   impl->scale = std::isfinite(std::min(sx, sy)) ? std::min(sx, sy) : 1.0;
   impl->worldCenter = {0.5 * (world.xmin + world.xmax), 0.5 * (world.ymin + world.ymax)};
   impl->pageCenter = {0.5 * pixelWidth, 0.5 * pixelHeight};
+  impl->deviceWidth = pixelWidth;
+  impl->deviceHeight = pixelHeight;
 
   switch (format) {
     case Format::Png:
@@ -333,6 +358,8 @@ Canvas Canvas::createPaper(const std::string& path, Format format, const PaperPa
   impl->scale = page.pointsPerUnit;
   impl->worldCenter = page.worldAnchor;
   impl->pageCenter = page.pageAnchor;
+  impl->deviceWidth = page.widthPt;
+  impl->deviceHeight = page.heightPt;
   impl->unitsPerMm = 72.0 / 25.4;
   const double pixelsPerPoint = page.dpi / 72.0;
   switch (format) {
@@ -366,6 +393,8 @@ Canvas Canvas::createPaper(const std::string& path, Format format, const PaperPa
   cairo_set_source_rgb(impl->cr, 1.0, 1.0, 1.0);
   cairo_paint(impl->cr);
   const Box& p = page.printable;
+  impl->clipped = true;
+  impl->clip = p;
   cairo_rectangle(impl->cr, p.xmin, p.ymin, p.width(), p.height());
   cairo_clip(impl->cr);
   return Canvas(std::move(impl));
@@ -374,6 +403,17 @@ Canvas Canvas::createPaper(const std::string& path, Format format, const PaperPa
 Pt Canvas::toDevice(Pt world) const { return impl_->toDevice(world); }
 
 double Canvas::scale() const { return impl_->scale; }
+
+Box Canvas::visibleWorld() const {
+  const Impl& im = *impl_;
+  const Box dev = im.clipped ? im.clip : Box{0.0, 0.0, im.deviceWidth, im.deviceHeight};
+  auto toWorld = [&](double dx, double dy) {
+    return Pt{im.worldCenter.x + (dx - im.pageCenter.x) / im.scale, im.worldCenter.y - (dy - im.pageCenter.y) / im.scale};
+  };
+  const Pt a = toWorld(dev.xmin, dev.ymax);
+  const Pt b = toWorld(dev.xmax, dev.ymin);
+  return {a.x, a.y, b.x, b.y};
+}
 
 void Canvas::line(Pt a, Pt b, const Style& style) {
   const std::array<Pt, 2> pts = {a, b};
@@ -427,7 +467,7 @@ bool Canvas::realText(const TextRun& run, const Style& style) {
   if (!impl_->drawable()) return true;
   const std::u32string cps = decodeUtf8(run.utf8);
   if (cps.empty()) return true;
-  const FontChoice* font = fontFor(cps);
+  const FontChoice* font = fontFor(cps, run.family, run.bold, run.italic);
   if (font == nullptr || font->capHeight <= 0.0) return false;
   cairo_t* cr = impl_->cr;
   const double size = run.capHeight * impl_->scale / font->capHeight;
@@ -451,12 +491,13 @@ bool Canvas::realText(const TextRun& run, const Style& style) {
     // the words findable and selectable.
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    char head[512];
+    char head[1024];
     std::snprintf(head, sizeof head,
                   "<text transform=\"matrix(%.6g %.6g %.6g %.6g %.6g %.6g)\" x=\"0\" y=\"0\" "
-                  "font-family=\"%s\" font-size=\"%.6g\" textLength=\"%.6g\" lengthAdjust=\"spacingAndGlyphs\" "
+                  "font-family=\"%s\" font-size=\"%.6g\"%s%s textLength=\"%.6g\" lengthAdjust=\"spacingAndGlyphs\" "
                   "fill=\"rgb(%d,%d,%d)\" xml:space=\"preserve\">",
                   m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, xmlEscape(font->family).c_str(), size,
+                  run.bold ? " font-weight=\"bold\"" : "", run.italic ? " font-style=\"italic\"" : "",
                   ext.x_advance > 0.0 ? ext.x_advance : 0.0, c.r, c.g, c.b);
     impl_->svgTexts.push_back(head + xmlEscape(run.utf8) + "</text>");
   } else {
@@ -502,7 +543,7 @@ Status Canvas::finish() {
     im.cr = nullptr;
     cairo_surface_finish(im.surface);
     st = cairo_surface_status(im.surface);
-    if (st == CAIRO_STATUS_SUCCESS && !im.svgTexts.empty() && !addSvgTexts(im.path, im.svgTexts)) {
+    if (st == CAIRO_STATUS_SUCCESS && !im.svgTexts.empty() && !addSvgTexts(im.path, im.svgTexts, im.clipped ? &im.clip : nullptr)) {
       im.result.error = "cannot write " + what + ": its text could not be added";
       im.release();
       return im.result;

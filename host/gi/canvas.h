@@ -86,6 +86,9 @@ struct TextRun {
   double capHeight = 1.0;
   double width = 0.0;
   double oblique = 0.0;
+  std::string family;  // empty: a sans-serif face
+  bool bold = false;
+  bool italic = false;
 };
 
 class Canvas {
@@ -122,6 +125,8 @@ class Canvas {
 
   // World to device pixels, and the number of pixels per world unit.
   Pt toDevice(Pt world) const;
+  // The world box the page shows (on paper: its printable part).
+  Box visibleWorld() const;
   double scale() const;
 
   // Writes the file (PNG) or completes it (SVG, PDF). Further drawing is

@@ -362,6 +362,18 @@ bool DrawContext::circularArc(const AcGePoint3d& center, double radius, const Ac
 
 bool DrawContext::text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
                        double height, double width, double oblique, const char* string) {
+  AcGiTextStyle style;
+  style.textSize = height;
+  style.xScale = width;
+  style.obliquingAngle = oblique;
+  return text(position, normal, direction, string, -1, false, style);
+}
+
+bool DrawContext::text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
+                       const char* string, Adesk::Int32, Adesk::Boolean, const AcGiTextStyle& style) {
+  const double height = style.textSize;
+  const double width = style.xScale;
+  const double oblique = style.obliquingAngle;
   if (stopped_ || string == nullptr || !(height > 0.0) || skipped()) return stopped_;
   const AcGeVector3d n = unitOr(normal, AcGeVector3d::kZAxis);
   const AcGeVector3d xDir = inPlaneUnit(direction, n);
@@ -371,6 +383,11 @@ bool DrawContext::text(const AcGePoint3d& position, const AcGeVector3d& normal, 
   params.height = height;
   params.widthFactor = width > 0.0 ? width : 1.0;
   params.oblique = std::isfinite(oblique) ? oblique : 0.0;
+  params.tracking = style.trackingPercent > 0.0 && std::isfinite(style.trackingPercent) ? style.trackingPercent : 1.0;
+  // The stroke font has one weight and no italic: italic is a slant of its
+  // own unless the text is slanted already.
+  constexpr double kItalicSlant = 0.26;  // about 15 degrees
+  if (style.italic && params.oblique == 0.0) params.oblique = kItalicSlant;
   const TextLayout layout = layoutSingleLine(string, params);
 
   const AcGeMatrix3d& m = xforms_.back();
@@ -379,7 +396,11 @@ bool DrawContext::text(const AcGePoint3d& position, const AcGeVector3d& normal, 
   TextPrim t;
   t.text = string;
   t.widthFactor = params.widthFactor;
-  t.oblique = params.oblique;
+  t.oblique = std::isfinite(oblique) ? oblique : 0.0;
+  t.tracking = params.tracking;
+  t.typeface = style.typeface;
+  t.bold = style.bold;
+  t.italic = style.italic;
   for (const Polyline& stroke : layout.strokes) {
     std::vector<AcGePoint3d> s;
     s.reserve(stroke.size());
@@ -406,7 +427,27 @@ bool DrawContext::text(const AcGePoint3d& position, const AcGeVector3d& normal, 
   return stopIf(emitText(t));
 }
 
+bool DrawContext::xline(const AcGePoint3d& first, const AcGePoint3d& second) {
+  if (stopped_ || skipped()) return stopped_;
+  const AcGeMatrix3d& m = xforms_.back();
+  const AcGePoint3d a = m * first;
+  const AcGeVector3d d = (m * second) - a;
+  if (!(d.length() > 0.0)) return false;
+  return stopIf(emitInfinite(a, d.normal(), false));
+}
+
+bool DrawContext::ray(const AcGePoint3d& base, const AcGePoint3d& through) {
+  if (stopped_ || skipped()) return stopped_;
+  const AcGeMatrix3d& m = xforms_.back();
+  const AcGePoint3d a = m * base;
+  const AcGeVector3d d = (m * through) - a;
+  if (!(d.length() > 0.0)) return false;
+  return stopIf(emitInfinite(a, d.normal(), true));
+}
+
 // --- default sinks -------------------------------------------------------------------------
+
+bool DrawContext::emitInfinite(const AcGePoint3d&, const AcGeVector3d&, bool) { return false; }
 
 bool DrawContext::emitPolygon(std::span<const AcGePoint3d> points, bool) { return emitPolyline(points, true); }
 

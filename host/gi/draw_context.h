@@ -63,6 +63,12 @@ struct TextPrim {
   double height = 1.0;
   double widthFactor = 1.0;
   double oblique = 0.0;
+  double tracking = 1.0;
+  // The face asked for (empty: the default); the strokes show bold and
+  // italic already.
+  std::string typeface;
+  bool bold = false;
+  bool italic = false;
   std::string text;
   std::vector<std::vector<AcGePoint3d>> strokes;
   std::array<AcGePoint3d, 4> box{};
@@ -106,6 +112,10 @@ class DrawContext : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiS
                    AcGiArcType arcType = kAcGiArcSimple) override;
   bool text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
             double height, double width, double oblique, const char* string) override;
+  bool text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
+            const char* string, Adesk::Int32 length, Adesk::Boolean raw, const AcGiTextStyle& style) override;
+  bool xline(const AcGePoint3d& first, const AcGePoint3d& second) override;
+  bool ray(const AcGePoint3d& base, const AcGePoint3d& through) override;
   // Draws the entity with its own traits (ByBlock ones taken from what is
   // being drawn now) and restores the traits and the transform stack after.
   // The entry point for drawing a top-level entity too.
@@ -144,6 +154,9 @@ class DrawContext : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiS
   virtual bool emitArc(const ArcPrim& arc);
   // Default: every stroke as a polyline.
   virtual bool emitText(const TextPrim& text);
+  // A line without end (both ways, or from base along direction when ray),
+  // in world coordinates. Default: nothing, as it has no extents.
+  virtual bool emitInfinite(const AcGePoint3d& base, const AcGeVector3d& direction, bool ray);
 
   // The traits of what is drawn now (see DrawTraits) and their resolution.
   const DrawTraits& traits() const;

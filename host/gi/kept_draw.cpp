@@ -1,12 +1,16 @@
 // Drawing entities the host keeps as read, without a class of their own:
-// ellipses, splines, hatches, dimensions, solids, faces and points from other
+// ellipses, splines, hatches, dimensions, solids, faces, rays and xlines,
+// 3-D polylines and meshes (as wireframes), multilines, multileaders,
+// tables, and the frames of images, wipeouts and embedded objects from other
 // programs' drawings. They stay in the drawing exactly as read; this only
 // turns their DXF items into world drawing, so that they show in pictures,
 // plots and extents.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,8 @@
 #include "db/db_symbol_tables.h"
 #include "db/dxf_items.h"
 #include "db/entity_util.h"
+#include "gi/kept_draw.h"
+#include "gi/stroke_font.h"
 #include "gi/world_draw.h"
 
 namespace qs::gi {
@@ -521,7 +527,270 @@ bool drawHatch(const Items& items, AcGiWorldDraw* wd) {
   return false;
 }
 
+// --- lines without end, 3-D polylines, meshes, multilines ----------------------------
+
+bool drawInfinite(const Items& items, bool ray, AcGiWorldDraw* wd) {
+  const AcGePoint3d base = point(items, 10);
+  const AcGePoint3d d = point(items, 11, AcGePoint3d(1.0, 0.0, 0.0));
+  const AcGePoint3d through(base.x + d.x, base.y + d.y, base.z + d.z);
+  return ray ? wd->geometry().ray(base, through) : wd->geometry().xline(base, through);
+}
+
+// The items of an entity kept with its sequence: its own items, then one
+// part per "0 VERTEX" (or other marker) as read.
+struct Sequence {
+  Items head;
+  std::vector<Items> vertices;
+};
+
+Sequence splitSequence(const Items& items) {
+  Sequence out;
+  Items* into = &out.head;
+  for (const DxfItem& it : items) {
+    if (it.code == 0) {
+      if (it.value == "VERTEX") {
+        out.vertices.emplace_back();
+        into = &out.vertices.back();
+      } else {
+        into = nullptr;  // SEQEND and anything after it
+      }
+      continue;
+    }
+    if (into != nullptr) into->push_back(it);
+  }
+  return out;
+}
+
+bool drawPolyline3d(const Items& items, AcGiWorldDraw* wd) {
+  const Sequence seq = splitSequence(items);
+  const int flags = static_cast<int>(first(seq.head, 70));
+  if ((flags & 64) != 0) {
+    // Polyface: position vertices, then faces naming them (1-based; a
+    // negative index hides the edge that starts there).
+    std::vector<AcGePoint3d> pts;
+    std::vector<std::array<int, 4>> faces;
+    for (const Items& v : seq.vertices) {
+      const int vf = static_cast<int>(first(v, 70));
+      if ((vf & 64) != 0) {
+        pts.push_back(point(v, 10));
+      } else if ((vf & 128) != 0) {
+        faces.push_back({static_cast<int>(first(v, 71)), static_cast<int>(first(v, 72)),
+                         static_cast<int>(first(v, 73)), static_cast<int>(first(v, 74))});
+      }
+    }
+    const int n = static_cast<int>(pts.size());
+    for (const auto& face : faces) {
+      std::vector<int> idx;
+      for (int k : face) {
+        if (k != 0) idx.push_back(k);
+      }
+      for (size_t e = 0; e < idx.size(); ++e) {
+        const int a = idx[e];
+        const int b = std::abs(idx[(e + 1) % idx.size()]);
+        if (a <= 0 || a > n || b > n || b == 0) continue;
+        const std::vector<AcGePoint3d> edge = {pts[static_cast<size_t>(a - 1)], pts[static_cast<size_t>(b - 1)]};
+        if (drawPolyline(wd, edge)) return true;
+      }
+    }
+    return false;
+  }
+  std::vector<AcGePoint3d> pts;
+  for (const Items& v : seq.vertices) {
+    // Control points of a fitted curve are the frame, not the curve.
+    if ((static_cast<int>(first(v, 70)) & 16) != 0) continue;
+    pts.push_back(point(v, 10));
+  }
+  if ((flags & 16) != 0) {
+    // Polygon mesh: m rows of n vertices, closed either way by flags 1 and 32.
+    const int m = static_cast<int>(first(seq.head, 71));
+    const int nn = static_cast<int>(first(seq.head, 72));
+    if (m <= 0 || nn <= 0 || static_cast<size_t>(m) * static_cast<size_t>(nn) > pts.size()) return false;
+    auto at = [&](int i, int j) { return pts[static_cast<size_t>(i) * static_cast<size_t>(nn) + static_cast<size_t>(j)]; };
+    for (int i = 0; i < m; ++i) {
+      std::vector<AcGePoint3d> row;
+      for (int j = 0; j < nn; ++j) row.push_back(at(i, j));
+      if ((flags & 32) != 0) row.push_back(at(i, 0));
+      if (drawPolyline(wd, row)) return true;
+    }
+    for (int j = 0; j < nn; ++j) {
+      std::vector<AcGePoint3d> col;
+      for (int i = 0; i < m; ++i) col.push_back(at(i, j));
+      if ((flags & 1) != 0) col.push_back(at(0, j));
+      if (drawPolyline(wd, col)) return true;
+    }
+    return false;
+  }
+  if ((flags & 1) != 0 && pts.size() > 2) pts.push_back(pts.front());
+  return drawPolyline(wd, pts);
+}
+
+// Each element of a multiline runs through its offsets from the vertices,
+// along their miter directions.
+bool drawMline(const Items& items, AcGiWorldDraw* wd) {
+  const int elements = static_cast<int>(first(items, 73));
+  const bool closed = (static_cast<int>(first(items, 71)) & 2) != 0;
+  if (elements <= 0 || elements > 16) return false;
+  std::vector<std::vector<AcGePoint3d>> lines(static_cast<size_t>(elements));
+  size_t i = 0;
+  const size_t n = items.size();
+  while (i < n) {
+    if (items[i].code != 11) {
+      ++i;
+      continue;
+    }
+    const AcGePoint3d v = point(Items(items.begin() + static_cast<long>(i), items.end()), 11);
+    AcGeVector3d miter(0.0, 1.0, 0.0);
+    size_t k = i + 1;
+    while (k < n && items[k].code != 13 && items[k].code != 11) ++k;
+    if (k < n && items[k].code == 13) {
+      const AcGePoint3d m = point(Items(items.begin() + static_cast<long>(k), items.end()), 13);
+      miter = AcGeVector3d(m.x, m.y, m.z);
+    }
+    // Per element: 74 count, its 41 values (the first is the offset along
+    // the miter), 75 count, its 42 values.
+    int e = 0;
+    while (k < n && items[k].code != 11 && e < elements) {
+      if (items[k].code == 74) {
+        const int params = std::atoi(items[k].value.c_str());
+        const double offset = params > 0 && k + 1 < n && items[k + 1].code == 41 ? real(items[k + 1].value) : 0.0;
+        lines[static_cast<size_t>(e)].push_back(v + miter * offset);
+        ++e;
+      }
+      ++k;
+    }
+    i = k;
+  }
+  for (auto& line : lines) {
+    if (closed && line.size() > 2) line.push_back(line.front());
+    if (drawPolyline(wd, line)) return true;
+  }
+  return false;
+}
+
+// A raster's or a wipeout's outline: its clip boundary if it has one
+// (in pixel units from the image's corner), else the whole frame.
+bool drawImageFrame(const Items& items, AcGiWorldDraw* wd) {
+  const AcGePoint3d o = point(items, 10);
+  const AcGePoint3d u3 = point(items, 11, AcGePoint3d(1.0, 0.0, 0.0));
+  const AcGePoint3d v3 = point(items, 12, AcGePoint3d(0.0, 1.0, 0.0));
+  const AcGeVector3d u(u3.x, u3.y, u3.z), v(v3.x, v3.y, v3.z);
+  const AcGePoint3d size = point(items, 13, AcGePoint3d(1.0, 1.0, 0.0));
+  std::vector<AcGePoint3d> clip = points(items, 14);
+  auto at = [&](double x, double y) { return o + u * (x + 0.5) + v * (y + 0.5); };
+  std::vector<AcGePoint3d> outline;
+  if (clip.size() == 2) {
+    // A rectangle by two corners.
+    outline = {at(clip[0].x, clip[0].y), at(clip[1].x, clip[0].y), at(clip[1].x, clip[1].y), at(clip[0].x, clip[1].y)};
+  } else if (clip.size() > 2) {
+    for (const AcGePoint3d& c : clip) outline.push_back(at(c.x, c.y));
+  } else {
+    // The clip corners sit on pixel centres' edges: -0.5 .. size - 0.5.
+    outline = {at(-0.5, -0.5), at(size.x - 0.5, -0.5), at(size.x - 0.5, size.y - 0.5), at(-0.5, size.y - 0.5)};
+  }
+  if (outline.size() < 2) return false;
+  outline.push_back(outline.front());
+  return drawPolyline(wd, outline);
+}
+
+bool drawOleFrame(const Items& items, AcGiWorldDraw* wd) {
+  const AcGePoint3d a = point(items, 10);
+  const AcGePoint3d b = point(items, 11);
+  const std::vector<AcGePoint3d> box = {a, AcGePoint3d(b.x, a.y, a.z), b, AcGePoint3d(a.x, b.y, b.z), a};
+  return drawPolyline(wd, box);
+}
+
+// A multileader: its leader lines to the landing and the text's lines
+// (plain, set from the text's top-left corner).
+bool drawMultileader(const Items& items, AcGiWorldDraw* wd) {
+  std::string contents;
+  AcGePoint3d textAt;
+  bool hasTextAt = false;
+  double height = 0.18;
+  AcGeVector3d textDir = AcGeVector3d::kXAxis;
+  bool inLeader = false, inLine = false;
+  AcGePoint3d landingEnd;
+  AcGeVector3d dogleg;
+  double doglegLength = 0.0;
+  bool haveLanding = false;
+  std::vector<AcGePoint3d> line;
+  auto xyz = [&](size_t i) { return point(Items(items.begin() + static_cast<long>(i), items.end()), items[i].code); };
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DxfItem& it = items[i];
+    if (it.code == 302 && it.value == "LEADER{") {
+      inLeader = true;
+    } else if (it.code == 304 && it.value == "LEADER_LINE{") {
+      inLine = true;
+      line.clear();
+    } else if (it.code == 305 && inLine) {
+      inLine = false;
+      if (haveLanding) line.push_back(landingEnd);
+      if (drawPolyline(wd, line)) return true;
+    } else if (it.code == 303 && inLeader) {
+      inLeader = false;
+      if (haveLanding && doglegLength > 0.0) {
+        const std::vector<AcGePoint3d> land = {landingEnd, landingEnd + dogleg * doglegLength};
+        if (drawPolyline(wd, land)) return true;
+      }
+      haveLanding = false;
+    } else if (inLine && it.code == 10) {
+      line.push_back(xyz(i));
+    } else if (inLeader && !inLine && it.code == 10) {
+      landingEnd = xyz(i);
+      haveLanding = true;
+    } else if (inLeader && !inLine && it.code == 11) {
+      const AcGePoint3d d = xyz(i);
+      dogleg = AcGeVector3d(d.x, d.y, d.z);
+    } else if (inLeader && !inLine && it.code == 40) {
+      doglegLength = real(it.value);
+    } else if (!inLeader && it.code == 304 && contents.empty()) {
+      contents = it.value;
+    } else if (!inLeader && it.code == 12 && !hasTextAt) {
+      textAt = xyz(i);
+      hasTextAt = true;
+    } else if (!inLeader && it.code == 41 && real(it.value) > 0.0) {
+      height = real(it.value);
+    } else if (!inLeader && it.code == 13) {
+      const AcGePoint3d d = xyz(i);
+      if (std::hypot(d.x, d.y) > 1e-12) textDir = AcGeVector3d(d.x, d.y, 0.0).normal();
+    }
+  }
+  if (contents.empty() || !hasTextAt) return false;
+  const AcGeVector3d down = -AcGeVector3d::kZAxis.crossProduct(textDir);
+  int row = 0;
+  std::string para;
+  auto emit = [&](const std::string& text) {
+    const AcGePoint3d at = textAt + down * (height + row * 5.0 / 3.0 * height);
+    ++row;
+    return wd->geometry().text(at, AcGeVector3d::kZAxis, textDir, height, 1.0, 0.0, text.c_str());
+  };
+  // Formatting is dropped here; each paragraph is a line.
+  for (const std::string& p : parseMText(contents)) {
+    if (emit(p)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool keptKindDrawn(const std::string& type) {
+  static const std::set<std::string> drawn = {
+      "ELLIPSE", "SPLINE", "HELIX", "HATCH", "DIMENSION", "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION", "SOLID",
+      "TRACE", "3DFACE", "POINT", "RAY", "XLINE", "POLYLINE", "MLINE", "IMAGE", "WIPEOUT", "OLE2FRAME",
+      "MULTILEADER", "MLEADER", "ACAD_TABLE"};
+  return drawn.count(type) != 0;
+}
+
+namespace {
+
 bool drawKeptItems(const AcDbEntity& entity, const Items& items, const std::string& type, AcGiWorldDraw* wd) {
+  if (type == "RAY" || type == "XLINE") return drawInfinite(items, type == "RAY", wd);
+  if (type == "POLYLINE") return drawPolyline3d(items, wd);
+  if (type == "MLINE") return drawMline(items, wd);
+  if (type == "IMAGE" || type == "WIPEOUT") return drawImageFrame(items, wd);
+  if (type == "OLE2FRAME") return drawOleFrame(items, wd);
+  if (type == "MULTILEADER" || type == "MLEADER") return drawMultileader(items, wd);
+  if (type == "ACAD_TABLE") return drawBlockNamed(entity, firstText(items, 2), wd);
+  if (type == "HELIX") return drawSpline(items, wd);
   if (type == "ELLIPSE") return drawEllipse(items, wd);
   if (type == "SPLINE") return drawSpline(items, wd);
   if (type == "HATCH") return drawHatch(items, wd);

@@ -5,10 +5,13 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "db/db_database.h"
+#include "db/db_proxy.h"
 #include "db/db_symbol_tables.h"
 #include "gi/draw_collectors.h"
+#include "gi/kept_draw.h"
 #include "gi/stroke_font.h"
 
 namespace qs::gi {
@@ -67,21 +70,67 @@ class CanvasDraw : public DrawContext {
   bool emitText(const TextPrim& text) override {
     // Text seen face-on and not distorted is set in a real font; mirrored,
     // tilted or sheared text keeps its strokes.
-    if (fontText_ && text.similar && text.normal.z > 1.0 - 1e-9) {
-      TextRun run;
-      run.utf8 = text.text;
-      run.origin = {text.position.x, text.position.y};
-      run.angle = std::atan2(text.direction.y, text.direction.x);
-      run.capHeight = text.height;
-      run.width = measureLine(text.text, text.height, text.widthFactor);
-      run.oblique = text.oblique;
-      if (canvas_.realText(run, style())) return false;
-    }
+    if (fontText_ && text.similar && text.normal.z > 1.0 - 1e-9 && realText(text)) return false;
     std::vector<Polyline> strokes;
     strokes.reserve(text.strokes.size());
     for (const auto& stroke : text.strokes) strokes.push_back(flat(stroke));
-    canvas_.text(strokes, style());
+    Style s = style();
+    // One weight of strokes: bold is a heavier pen.
+    if (text.bold) s.lineweight = std::max(2 * (s.lineweight < 0 ? kDefaultLineweight : s.lineweight), 50);
+    canvas_.text(strokes, s);
     return false;
+  }
+
+  bool emitInfinite(const AcGePoint3d& base, const AcGeVector3d& direction, bool ray) override {
+    // Clipped to the page, a little beyond it so that line caps stay off it.
+    Box view = canvas_.visibleWorld();
+    const double pad = 0.01 * std::max(view.width(), view.height()) + 1e-9;
+    view = {view.xmin - pad, view.ymin - pad, view.xmax + pad, view.ymax + pad};
+    const double dx = direction.x, dy = direction.y;
+    if (std::hypot(dx, dy) < 1e-12) return false;  // seen end on
+    double t0 = ray ? 0.0 : -std::numeric_limits<double>::infinity();
+    double t1 = std::numeric_limits<double>::infinity();
+    auto clip = [&](double p, double d, double lo, double hi) {
+      if (std::abs(d) < 1e-300) return p >= lo && p <= hi;
+      double a = (lo - p) / d, b = (hi - p) / d;
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+      return t0 <= t1;
+    };
+    if (!clip(base.x, dx, view.xmin, view.xmax) || !clip(base.y, dy, view.ymin, view.ymax)) return false;
+    canvas_.line({base.x + dx * t0, base.y + dy * t0}, {base.x + dx * t1, base.y + dy * t1}, style());
+    return false;
+  }
+
+  bool realText(const TextPrim& text) {
+    TextRun run;
+    run.origin = {text.position.x, text.position.y};
+    run.angle = std::atan2(text.direction.y, text.direction.x);
+    run.capHeight = text.height;
+    run.oblique = text.oblique;
+    run.family = text.typeface;
+    run.bold = text.bold;
+    run.italic = text.italic;
+    if (std::abs(text.tracking - 1.0) < 1e-9) {
+      run.utf8 = text.text;
+      run.width = measureLine(text.text, text.height, text.widthFactor);
+      return canvas_.realText(run, style());
+    }
+    // Spread characters are set one by one where the strokes put them.
+    const Pt along{std::cos(run.angle), std::sin(run.angle)};
+    const Pt start = run.origin;
+    double x = 0.0;
+    bool ok = true;
+    for (char32_t cp : decodeUtf8(text.text)) {
+      run.utf8 = encodeUtf8(cp);
+      run.width = advance(cp) * text.height * text.widthFactor;
+      run.origin = {start.x + along.x * x, start.y + along.y * x};
+      if (cp != U' ' && !canvas_.realText(run, style())) ok = false;
+      if (!ok) return false;
+      x += run.width * text.tracking;
+    }
+    return true;
   }
 
  public:
@@ -312,6 +361,25 @@ std::string plotModelSpace(AcDbDatabase& db, const std::string& outPath, const P
     draw.draw(&e);
   });
   return canvas.finish().error;
+}
+
+std::string notDrawnSummary(AcDbDatabase& db) {
+  std::map<std::string, int> counts;
+  forEachEntity(modelSpaceEntities(db), [&](const AcDbEntity& e) {
+    const auto* proxy = AcDbProxyEntity::cast(&e);
+    if (proxy == nullptr) return;
+    const qs::db::ProxyData& d = proxy->proxyData();
+    if (!d.graphics.empty()) return;
+    if (!d.record.empty() || !keptKindDrawn(d.dxfName)) ++counts[d.dxfName.empty() ? "ACAD_PROXY_ENTITY" : d.dxfName];
+  });
+  if (counts.empty()) return "";
+  std::string out = "not drawn:";
+  const char* sep = " ";
+  for (const auto& [kind, n] : counts) {
+    out += sep + std::to_string(n) + " " + kind;
+    sep = ", ";
+  }
+  return out;
 }
 
 }  // namespace qs::gi

@@ -88,6 +88,12 @@ bool parseScale(const std::string& text, int insunits, double& pointsPerUnit, st
 // empty string on success.
 std::string plotModelSpace(AcDbDatabase& db, const std::string& outPath, const PlotSettings& settings);
 
+// The model space entities a picture cannot show, by kind: "not drawn:
+// 2 3DSOLID, 1 REGION" (kinds in name order); empty when all are drawn.
+// Objects of absent plug-in modules without proxy graphics count by their
+// DXF name.
+std::string notDrawnSummary(AcDbDatabase& db);
+
 // A colour as it comes out on white paper in the given mode.
 Rgb plotColor(Rgb color, PlotColors mode);
 

@@ -401,6 +401,11 @@ size_t percentCode(std::string_view s, size_t i, std::string& out) {
 
 }  // namespace
 
+size_t resolvePercentCode(std::string_view s, size_t i, std::string& out) { return percentCode(s, i, out); }
+bool resolveUnicodeEscape(std::string_view s, size_t pos, std::string& out) {
+  return appendUnicodeEscape(s, pos, out);
+}
+
 std::string decodeTextCodes(std::string_view text) {
   std::string out;
   size_t i = 0;
@@ -523,7 +528,7 @@ struct Frame {
 // Appends the strokes of one line whose baseline starts at (x, y) in the
 // text's own frame.
 void placeLine(std::string_view utf8, double x, double y, double height, double widthFactor,
-               double shear, const Frame& frame, std::vector<Polyline>& out) {
+               double shear, const Frame& frame, std::vector<Polyline>& out, double tracking = 1.0) {
   for (char32_t cp : decodeUtf8(utf8)) {
     const Glyph& g = glyph(cp);
     for (const Polyline& stroke : g.strokes) {
@@ -535,7 +540,7 @@ void placeLine(std::string_view utf8, double x, double y, double height, double 
       }
       out.push_back(std::move(placed));
     }
-    x += g.advance * height * widthFactor;
+    x += g.advance * height * widthFactor * tracking;
   }
 }
 
@@ -587,7 +592,8 @@ TextLayout layoutSingleLine(std::string_view text, const TextParams& params) {
   Pt anchor = params.alignPoint;
   double x = 0.0;
   double y = 0.0;
-  const double natural = measureLine(text, h, widthFactor);
+  const double tracking = params.tracking > 0.0 && std::isfinite(params.tracking) ? params.tracking : 1.0;
+  const double natural = measureLine(text, h, widthFactor) * tracking;
 
   if (params.hAlign == HAlign::Aligned || params.hAlign == HAlign::Fit) {
     const double dx = params.alignPoint.x - params.position.x;
@@ -626,8 +632,8 @@ TextLayout layoutSingleLine(std::string_view text, const TextParams& params) {
   }
 
   const Frame frame(anchor, rotation);
-  placeLine(text, x, y, h, widthFactor, std::tan(params.oblique), frame, out.strokes);
-  out.width = measureLine(text, h, widthFactor);
+  placeLine(text, x, y, h, widthFactor, std::tan(params.oblique), frame, out.strokes, tracking);
+  out.width = measureLine(text, h, widthFactor) * tracking;
   out.height = h;
   out.box = boxCorners(frame, x, y, out.width, h);
   return out;

@@ -82,6 +82,13 @@ std::vector<std::string> parseMText(std::string_view contents);
 // and overline toggles %%u / %%o are removed.
 std::string decodeTextCodes(std::string_view text);
 
+// One %% code at s[i] resolved onto out; the characters consumed, 0 when
+// there is no code there.
+size_t resolvePercentCode(std::string_view s, size_t i, std::string& out);
+// The code point written as four hex digits at s[pos..pos+4) appended to
+// out; false (out untouched) when they are not four hex digits.
+bool resolveUnicodeEscape(std::string_view s, size_t pos, std::string& out);
+
 // Text placed in world coordinates.
 struct TextLayout {
   std::vector<Polyline> strokes;
@@ -120,6 +127,7 @@ struct TextParams {
   double rotation = 0.0;
   double widthFactor = 1.0;
   double oblique = 0.0;        // slant of the glyphs, radians from vertical
+  double tracking = 1.0;       // advances are spread by this factor
   HAlign hAlign = HAlign::Left;
   VAlign vAlign = VAlign::Baseline;
 };

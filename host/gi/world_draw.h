@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "db/db_arrays.h"
 #include "db/db_objectid.h"
@@ -44,6 +45,12 @@ struct AcGiTextStyle {
   double textSize = 0.0;
   double xScale = 1.0;
   double obliquingAngle = 0.0;
+  // The face a real-font rendering should use (empty: the default one); the
+  // stroke font draws bold heavier and italic slanted.
+  std::string typeface;
+  bool bold = false;
+  bool italic = false;
+  double trackingPercent = 1.0;  // advances spread by this factor
 };
 
 class AcGiWorldGeometry {
@@ -64,6 +71,17 @@ class AcGiWorldGeometry {
   // of normal; the string is drawn with the stroke font, no inline codes.
   virtual bool text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
                     double height, double width, double oblique, const char* string) = 0;
+  // The same in a text style (face, weight, tracking); listeners that know
+  // no faces draw it as the plain call would.
+  virtual bool text(const AcGePoint3d& position, const AcGeVector3d& normal, const AcGeVector3d& direction,
+                    const char* string, Adesk::Int32 /*length*/, Adesk::Boolean /*raw*/, const AcGiTextStyle& style) {
+    return text(position, normal, direction, style.textSize, style.xScale, style.obliquingAngle, string);
+  }
+  // Lines without end: an xline through both points, a ray from base
+  // through the other point. What draws a picture clips them to what it
+  // shows; they have no extents. Listeners that ignore them draw nothing.
+  virtual bool xline(const AcGePoint3d& /*first*/, const AcGePoint3d& /*second*/) { return false; }
+  virtual bool ray(const AcGePoint3d& /*base*/, const AcGePoint3d& /*through*/) { return false; }
   // Draws another entity (a member owned by value, a block's entity) through
   // this same listener, under the current model transform.
   virtual bool draw(const AcDbEntity* entity) = 0;

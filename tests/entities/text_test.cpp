@@ -1,5 +1,6 @@
 // Single-line and multi-line text: placement, drawing, metrics from the
 // stroke font, attachment, transforms and explode.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -105,7 +106,12 @@ TEST(MText, FrameFromMetricsEnclosesTheDrawnStrokes) {
     mt.setAttachment(static_cast<AcDbMText::AttachmentPoint>(attachment));
     enttest::Recorder rec;
     mt.worldDraw(&rec);
-    EXPECT_EQ(rec.drawn.size(), 3u);
+    // Two lines of one style each, the third in two styles, and the
+    // underline of its first word.
+    const auto texts = std::count_if(rec.drawn.begin(), rec.drawn.end(),
+                                     [](const enttest::Drawn& d) { return d.kind == enttest::Drawn::kText; });
+    EXPECT_EQ(texts, 4);
+    EXPECT_EQ(rec.drawn.size(), 5u);
     // The frame a caller computes from location, attachment and metrics.
     const double w = mt.actualWidth(), h = mt.actualHeight();
     const int col = (attachment - 1) % 3, row = (attachment - 1) / 3;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -20,6 +21,7 @@
 #include "db/entities.h"
 #include "dxf/dxf_file.h"
 #include "gi/render.h"
+#include "lisp/value.h"
 
 namespace qs::gi {
 namespace {
@@ -107,6 +109,19 @@ DxfItems flat(int code, std::initializer_list<double> values) {
   return out;
 }
 DxfItems xy(double x, double y) { return {{10, std::to_string(x)}, {20, std::to_string(y)}}; }
+
+// A multiline of two elements 1.5 either side of its vertices. It names no
+// multiline style, which a file needs: it joins the drawing after reading.
+void appendMline(AcDbDatabase& db) {
+  // A multiline of two elements 1.5 either side of its vertices.
+  DxfItems mline = cat({{{100, "AcDbMline"}, {2, "STANDARD"}, {40, "1"}, {70, "0"}, {71, "1"}, {72, "2"}, {73, "2"}},
+                        xyz(10, 60, 146), xyz(210, 0, 0, 1)});
+  for (double x : {60.0, 140.0}) {
+    mline = cat({mline, xyz(11, x, 146), xyz(12, 1, 0), xyz(13, 0, 1),
+                 {{74, "2"}, {41, "-1.5"}, {41, "0"}, {75, "0"}, {74, "2"}, {41, "1.5"}, {41, "0"}, {75, "0"}}});
+  }
+  append(db, kept("MLINE", mline), "NOTES");
+}
 
 // A drawing 200 x 150 with one of each kind, laid out on a grid.
 void buildEveryKind(AcDbDatabase& db) {
@@ -196,6 +211,58 @@ void buildEveryKind(AcDbDatabase& db) {
   append(db, kept("3DFACE", cat({{{100, "AcDbFace"}}, xyz(10, 90, 115), xyz(11, 105, 115), xyz(12, 105, 135),
                                   xyz(13, 90, 135), {{70, "0"}}})),
          "CURVES");
+
+  // Formatted text: a bold face, a larger red run, strike-through and
+  // overline, a fraction and a tolerance stack, slanted, spread and narrow
+  // runs, a right-aligned paragraph.
+  auto* styled = new AcDbMText;
+  styled->setLocation({55, 100, 0});
+  styled->setTextHeight(3.0);
+  styled->setWidth(48.0);
+  styled->setContents(
+      "{\\fDejaVu Sans|b1;Bold} {\\H1.5x;\\C1;big red} \\Ksold\\k \\Oover\\o\\P\\S1/2; \\S+0.1^-0.2; "
+      "{\\Q20;slant} {\\T2;wide} {\\W0.5;narrow}\\P\\pxqr;{\\c32768;right}");
+  append(db, styled, "NOTES");
+
+  // Lines without end: a vertical xline at x = 193 and a ray going up and
+  // left from (188, 100); neither counts in the extents.
+  append(db, kept("XLINE", cat({{{100, "AcDbXline"}}, xyz(10, 193, 50), xyz(11, 0, 1)})), "THICK");
+  append(db, kept("RAY", cat({{{100, "AcDbRay"}}, xyz(10, 188, 100), xyz(11, -0.6, 0.8)})), "CURVES");
+  // A 3-D polyline, a 3 x 2 polygon mesh and a polyface of two triangles,
+  // each with its vertices kept after it.
+  auto vertex = [](double x, double y, double z, int flags, DxfItems more = {}) {
+    return cat({{{0, "VERTEX"}, {100, "AcDbEntity"}, {8, "CURVES"}, {100, "AcDbVertex"}}, xyz(10, x, y, z),
+                {{70, std::to_string(flags)}}, more});
+  };
+  const DxfItems seqend = {{0, "SEQEND"}, {100, "AcDbEntity"}, {8, "CURVES"}};
+  append(db, kept("POLYLINE", cat({{{100, "AcDb3dPolyline"}, {66, "1"}}, xyz(10, 0, 0), {{70, "8"}},
+                                    vertex(168, 15, 0, 32), vertex(185, 15, 5, 32), vertex(185, 25, 10, 32), seqend})),
+         "CURVES");
+  append(db, kept("POLYLINE", cat({{{100, "AcDbPolygonMesh"}, {66, "1"}}, xyz(10, 0, 0),
+                                    {{70, "16"}, {71, "3"}, {72, "2"}},
+                                    vertex(168, 30, 0, 64), vertex(185, 30, 0, 64), vertex(168, 36, 1, 64),
+                                    vertex(185, 36, 1, 64), vertex(168, 42, 0, 64), vertex(185, 42, 0, 64), seqend})),
+         "CURVES");
+  append(db, kept("POLYLINE", cat({{{100, "AcDbPolyFaceMesh"}, {66, "1"}}, xyz(10, 0, 0),
+                                    {{70, "64"}, {71, "4"}, {72, "2"}},
+                                    vertex(168, 48, 0, 192), vertex(185, 48, 0, 192), vertex(185, 58, 0, 192),
+                                    vertex(168, 58, 0, 192),
+                                    vertex(0, 0, 0, 128, {{71, "1"}, {72, "2"}, {73, "-3"}}),
+                                    vertex(0, 0, 0, 128, {{71, "3"}, {72, "4"}, {73, "-1"}}), seqend})),
+         "CURVES");
+  // An image's frame (400 x 120 pixels of 0.1) and a wipeout's.
+  append(db, kept("IMAGE", cat({{{100, "AcDbRasterImage"}, {90, "0"}}, xyz(10, 60, 60), xyz(11, 0.1, 0),
+                                 xyz(12, 0, 0.1), {{13, "400"}, {23, "120"}}})),
+         "NOTES");
+  append(db, kept("WIPEOUT", cat({{{100, "AcDbWipeout"}, {90, "0"}}, xyz(10, 115, 113), xyz(11, 0.1, 0),
+                                   xyz(12, 0, 0.1), {{13, "200"}, {23, "80"}}})),
+         "NOTES");
+  // Solids carry modeller data only: reported, not drawn.
+  append(db, kept("REGION", {{100, "AcDbModelerGeometry"}, {70, "1"}, {1, "opaque"}}), "NOTES");
+  append(db, kept("3DSOLID", {{100, "AcDbModelerGeometry"}, {70, "1"}, {1, "opaque"}}), "NOTES");
+  // Points as crosses in circles, 4 across.
+  db.setHeaderVariable("$PDMODE", qs::lisp::makeInt(35));
+  db.setHeaderVariable("$PDSIZE", qs::lisp::makeReal(4.0));
 }
 
 class PngImage {
@@ -234,6 +301,7 @@ class PlotTest : public ::testing::Test {
     std::string error;
     ASSERT_EQ(qs::dxf::writeFile(made, (dir_ / "every.dxf").string(), error), Acad::eOk) << error;
     ASSERT_EQ(qs::dxf::readFile(db_, (dir_ / "every.dxf").string(), error), Acad::eOk) << error;
+    appendMline(db_);
   }
 
   // The plain page at 48 dpi is 800 x 600 pixels; with no margins the
@@ -291,6 +359,25 @@ TEST_F(PlotTest, EveryKindOfEntityMatchesTheGoldenPicture) {
   EXPECT_LT(darkest(img, 130, 105), kInk) << "DIMENSION draws its block";
   EXPECT_LT(darkest(img, 97.5, 135), kInk) << "3DFACE edge";
   EXPECT_EQ(darkest(img, 170, 100), 3 * 255) << "pattern lines stay inside their circle";
+  EXPECT_LT(darkest(img, 193, 5), kInk) << "XLINE reaches the bottom of the page";
+  EXPECT_LT(darkest(img, 193, 148), kInk) << "XLINE reaches the top of the page";
+  EXPECT_LT(darkest(img, 188 - 0.6 * 30, 100 + 0.8 * 30), kInk) << "RAY runs on";
+  EXPECT_EQ(darkest(img, 188 + 0.6 * 10, 100 - 0.8 * 10), 3 * 255) << "RAY has nothing behind its base";
+  EXPECT_LT(darkest(img, 185, 20), kInk) << "3-D polyline";
+  EXPECT_LT(darkest(img, 176, 36), kInk) << "polygon mesh's middle row";
+  EXPECT_LT(darkest(img, 176, 48), kInk) << "polyface edge";
+  EXPECT_EQ(darkest(img, 176.5, 53), 3 * 255) << "the polyface's hidden diagonal";
+  EXPECT_LT(darkest(img, 100, 144.5), kInk) << "MLINE lower element";
+  EXPECT_LT(darkest(img, 100, 147.5), kInk) << "MLINE upper element";
+  EXPECT_EQ(darkest(img, 100, 146), 3 * 255) << "nothing on the MLINE's own axis";
+  EXPECT_LT(darkest(img, 80, 72), kInk) << "IMAGE frame top";
+  EXPECT_LT(darkest(img, 125, 121), kInk) << "WIPEOUT frame top";
+  EXPECT_LT(darkest(img, 167, 10), kInk) << "point drawn as a circle";
+  EXPECT_EQ(notDrawnSummary(db_), "not drawn: 1 3DSOLID, 1 REGION");
+  // Lines without end do not widen the extents; the point's shape does not count either.
+  const std::optional<Box> ext = modelSpaceExtents(db_);
+  ASSERT_TRUE(ext.has_value());
+  EXPECT_LE(ext->xmax, 185.0 + 1e-6);
 
   const fs::path golden = fs::path(QS_PLOT_GOLDEN_DIR) / "every_kind.png";
   if (std::getenv("QS_UPDATE_GOLDEN") != nullptr) fs::copy_file(png, golden, fs::copy_options::overwrite_existing);
@@ -322,7 +409,9 @@ TEST_F(PlotTest, EveryDrawingFileOpensInOtherPrograms) {
   const char* checker = "/work/shared/tools/dxf-check";
   bool checked = false;
   if (fs::exists(checker)) {
-    EXPECT_TRUE(run(std::string(checker) + " '" + file.string() + "' 2>&1")) << "dxf-check refused the file";
+    const fs::path log = dir_ / "check.log";
+    EXPECT_TRUE(run(std::string(checker) + " '" + file.string() + "' > '" + log.string() + "' 2>&1"))
+        << "dxf-check refused the file: " << slurp(log);
     checked = true;
   } else {
     std::cout << "[  SKIPPED ] dxf-check: " << checker << " is missing\n";
@@ -473,6 +562,40 @@ TEST_F(PaperTest, SvgOnA4AtOneToHundredMeasuresOnPaper) {
   ASSERT_EQ(setPlotOption(s, "orientation", "portrait"), "");
   ASSERT_EQ(plotModelSpace(*drawing_, svg.string(), s), "");
   EXPECT_NE(slurp(svg).find("width=\"595.275591pt\" height=\"841.889764pt\""), std::string::npos);
+}
+
+TEST_F(PaperTest, SvgTextKeepsItsFormattingAndStaysInsideTheMargins) {
+  auto* mt = new AcDbMText;
+  mt->setLocation({0, 4000, 0});
+  mt->setTextHeight(300);
+  mt->setContents("{\\fDejaVu Sans|b1;Heavy} {\\C1;Red} {\\fDejaVu Sans|i1;Leaning}");
+  append(*drawing_, mt, "WIDE");
+  PlotSettings s;
+  ASSERT_EQ(setPlotOption(s, "paper", "A4"), "");
+  ASSERT_EQ(setPlotOption(s, "scale", "1:100"), "");
+  ASSERT_EQ(setPlotOption(s, "margins", "20"), "");
+  const fs::path svg = dir_ / "styled.svg";
+  ASSERT_EQ(plotModelSpace(*drawing_, svg.string(), s), "");
+  const std::string text = slurp(svg);
+  auto element = [&](const std::string& words) {
+    const size_t at = text.find(">" + words + "</text>");
+    if (at == std::string::npos) return std::string();
+    return text.substr(text.rfind("<text", at), at - text.rfind("<text", at));
+  };
+  EXPECT_NE(element("Heavy").find("font-weight=\"bold\""), std::string::npos) << text;
+  EXPECT_NE(element("Red").find("fill=\"rgb(255,0,0)\""), std::string::npos) << element("Red");
+  EXPECT_EQ(element("Red").find("font-weight"), std::string::npos);
+  EXPECT_NE(element("Leaning").find("font-style=\"italic\""), std::string::npos);
+  // The text layer is clipped to the printable area: 20 mm in from A4's edges.
+  const double m = 20 * 72 / 25.4;
+  char rect[160];
+  std::snprintf(rect, sizeof rect, "<rect x=\"%.6g\" y=\"%.6g\" width=\"%.6g\" height=\"%.6g\"/>", m, m,
+                841.889764 - 2 * m, 595.275591 - 2 * m);
+  const size_t clip = text.find(rect);
+  ASSERT_NE(clip, std::string::npos) << rect;
+  const size_t group = text.find("<g clip-path=\"url(#qs-printable)\">", clip);
+  ASSERT_NE(group, std::string::npos);
+  EXPECT_LT(group, text.find(">Heavy</text>"));
 }
 
 TEST_F(PaperTest, PdfTextIsFoundByTextExtraction) {

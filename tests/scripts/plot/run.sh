@@ -53,7 +53,18 @@ fi
 # The files qscad writes.
 "$qscad" export-plain "$plan" "$work/plain.dxf" > /dev/null || fail "export-plain"
 "$qscad" export-plain "$plan" "$work/keep.dxf" --keep-objects > /dev/null || fail "export-plain --keep-objects"
-files=("$plan" "$work/demo/oneline.dxf" "$work/plain.dxf" "$work/keep.dxf")
+# The same from a save, with PLAINCOPIES on; the drawing saved that way
+# opens here as the plain export says it is.
+cat > "$work/save.lsp" <<LSP
+(setvar "PLAINCOPIES" 1)
+(command "SAVEAS" "$work/saved.dxf")
+(setvar "PLAINCOPIES" 0)
+LSP
+cp "$plan" "$work/plan-copy.dxf"
+"$qscad" run --drawing "$work/plan-copy.dxf" "$work/save.lsp" > "$work/save.log" 2>&1 || { fail "SAVEAS with PLAINCOPIES 1"; cat "$work/save.log"; }
+grep -q QS_PLAIN_COPY "$work/saved.dxf" || fail "SAVEAS with PLAINCOPIES 1 wrote no plain copies"
+"$qscad" export-plain "$work/saved.dxf" "$work/saved-plain.dxf" > /dev/null || fail "reading the saved copy back"
+files=("$plan" "$work/demo/oneline.dxf" "$work/plain.dxf" "$work/keep.dxf" "$work/saved.dxf")
 "$qscad" new-project "$work/starter" --name starter > /dev/null && files+=("$work/starter/starter.dxf")
 for f in "$src"/data/symbols/*.dxf; do files+=("$f"); done
 
@@ -64,6 +75,9 @@ listing() { awk 'prev == "  0" {type = $0} prev == "  8" {print type, $0} {prev 
 listing "$work/plain.dxf" > "$work/plain.txt"; listing "$work/keep-plain.dxf" > "$work/keep-plain.txt"
 cmp -s "$work/plain.txt" "$work/keep-plain.txt" || { fail "the plain copies came back as entities of their own";
                                                    diff "$work/plain.txt" "$work/keep-plain.txt" | head; }
+listing "$work/saved-plain.dxf" > "$work/saved-plain.txt"
+cmp -s "$work/plain.txt" "$work/saved-plain.txt" || { fail "the saved plain copies came back as entities of their own";
+                                                   diff "$work/plain.txt" "$work/saved-plain.txt" | head; }
 
 if [ -x /work/shared/tools/dxf-check ]; then
   /work/shared/tools/dxf-check "$work/keep.dxf" > "$work/check.log" 2>&1 || { fail "dxf-check refuses keep.dxf"; cat "$work/check.log"; }
