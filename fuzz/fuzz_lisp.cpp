@@ -16,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qs::lisp::Namespace ns(rt);
   qs::lisp::Value result;
   if (ns.evalTopLevel(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", &result)) {
-    (void)qs::lisp::toPrin1(result);
+    try {
+      (void)qs::lisp::toPrin1(result);
+    } catch (const qs::lisp::LispError&) {
+      // Past the longest string: an answer, as the command line shows it.
+    }
   }
   return 0;
 }

@@ -51,7 +51,15 @@ CommandLine::Fed CommandLine::feed(const std::string& line) {
     } else {
       lisp::Value result;
       if (host.evalInDocument(*doc, input, "command line", &result)) {
-        host.print((host.atLineStart() ? "" : "\n") + lisp::toPrin1(result) + "\n");
+        // A value whose text is past the longest string (a list sharing its
+        // parts can stand for a huge tree) is answered as an error.
+        std::string shown;
+        try {
+          shown = lisp::toPrin1(result);
+        } catch (const lisp::LispError& e) {
+          shown = std::string("; error: ") + e.what();
+        }
+        host.print((host.atLineStart() ? "" : "\n") + shown + "\n");
       }
     }
     return Fed::Done;
