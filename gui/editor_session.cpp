@@ -33,17 +33,6 @@ QPointF worldOf(const AcGePoint3d& ucs) {
   return {w.x, w.y};
 }
 
-void setHighlight(const AcDbObjectId& id, bool on) {
-  AcDbEntity* e = nullptr;
-  if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return;
-  if (on) {
-    e->highlight();
-  } else {
-    e->unhighlight();
-  }
-  e->close();
-}
-
 }  // namespace
 
 EditorSession::EditorSession(DrawingView& view, QObject* parent) : QObject(parent), view_(view) {
@@ -381,7 +370,7 @@ void EditorSession::finishWindow(const QPointF& to) {
   for (const AcDbObjectId& id : found) {
     if (std::find(picked_.begin(), picked_.end(), id) == picked_.end()) {
       picked_.push_back(id);
-      setHighlight(id, true);
+      ed::setHighlight(id, true);
     }
   }
   refresh();
@@ -401,7 +390,7 @@ void EditorSession::onKey(int key, QString text) {
 // --- picking and grips between commands -----------------------------------------------------
 
 void EditorSession::clearPicked() {
-  for (const AcDbObjectId& id : picked_) setHighlight(id, false);
+  for (const AcDbObjectId& id : picked_) ed::setHighlight(id, false);
   picked_.clear();
   grips_.clear();
   gripDrag_.reset();
@@ -424,7 +413,7 @@ void EditorSession::pickAt(const QPointF& world) {
   const AcDbObjectId id = near.front();
   if (std::find(picked_.begin(), picked_.end(), id) == picked_.end()) {
     picked_.push_back(id);
-    setHighlight(id, true);
+    ed::setHighlight(id, true);
   }
   refresh();
   emit statusChanged();
@@ -513,7 +502,7 @@ void EditorSession::finishGripMove(const QPointF& to) {
     busy_ = false;
     for (const AcDbObjectId& id : keep) {
       picked_.push_back(id);
-      setHighlight(id, true);
+      ed::setHighlight(id, true);
     }
     refresh();
     if (!host.quitRequested()) host.print("\nCommand: ");

@@ -544,7 +544,6 @@ AcDbObjectId pickEntity(const AcGePoint3d& ucsPoint, const SelectionFilter& filt
   return best;
 }
 
-namespace {
 void setHighlight(const AcDbObjectId& id, bool on) {
   AcDbEntity* e = nullptr;
   if (acdbOpenAcDbEntity(e, id, AcDb::kForRead, true) != Acad::eOk) return;
@@ -555,7 +554,6 @@ void setHighlight(const AcDbObjectId& id, bool on) {
   }
   e->close();
 }
-}  // namespace
 
 void clearSelectionHighlight() {
   for (const AcDbObjectId& id : registry().highlighted) setHighlight(id, false);

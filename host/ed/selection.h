@@ -85,6 +85,8 @@ AcDbObjectId pickEntity(const AcGePoint3d& ucsPoint, const SelectionFilter& filt
 int selectInteractive(const char* prompt, const SelectionFilter& filter, std::vector<AcDbObjectId>& selected);
 // The same without the clean-up: what was selected stays highlighted.
 int selectAndHighlight(const char* prompt, const SelectionFilter& filter, std::vector<AcDbObjectId>& selected);
+// Shows an entity as picked, or plainly again (erased entities too).
+void setHighlight(const AcDbObjectId& id, bool on);
 // Ends the highlighting of every object interactive selection highlighted;
 // each command's end does it.
 void clearSelectionHighlight();
