@@ -8,8 +8,14 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
+// Only the functions below get the wider instructions (the headers above
+// stay portable); clang takes the target as an attribute on each.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 namespace qs::elec::photometry {
 namespace {
@@ -85,6 +91,10 @@ void blockAvx2(const Light& l, const double* x, const double* y, const double* z
 
 }  // namespace qs::elec::photometry
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif

@@ -8,8 +8,14 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
+// Only the functions below get the wider instructions (the headers above
+// stay portable); clang takes the target as an attribute on each.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx2,fma")
+#endif
 // GCC 12's 512-bit intrinsics pass an undefined vector as the unused source
 // of their unmasked forms, which the compiler then reports as uninitialised.
 #pragma GCC diagnostic push
@@ -91,6 +97,10 @@ void blockAvx512(const Light& l, const double* x, const double* y, const double*
 }  // namespace qs::elec::photometry
 
 #pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif
