@@ -1,6 +1,7 @@
 #include "core/drawing_utils.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -145,7 +146,10 @@ bool isAlignmentPointSet(const qsPerDocData& doc, bool report) {
 
 std::string formatFixed(double value, int decimals) {
   char buffer[352];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals < 0 ? 0 : decimals, value);
+  // Places past the buffer would be cut off anyway, and the C library sizes
+  // a work area by the precision asked for (two billion places: gigabytes).
+  const int places = std::clamp(decimals, 0, static_cast<int>(sizeof buffer));
+  std::snprintf(buffer, sizeof buffer, "%.*f", places, value);
   return buffer;
 }
 
