@@ -114,9 +114,10 @@ Acad::ErrorStatus AcDbDatabase::Store::add(AcDbObject* obj, AcDbObjectId owner, 
   return Acad::eOk;
 }
 
+// The header's $HANDSEED is made from the seed when asked for, not written
+// for each of a million objects a drawing file adds.
 void AcDbDatabase::Store::bumpHandseed(const AcDbHandle& h) {
   if (h.value() >= handseed.value()) handseed = AcDbHandle(h.value() + 1);
-  db->header_["$HANDSEED"] = lisp::makeString(handseed.text());
 }
 
 // --- construction -------------------------------------------------------------------------------
@@ -317,6 +318,7 @@ Acad::ErrorStatus AcDbDatabase::setInsunits(int units) {
 }
 
 lisp::Value AcDbDatabase::headerVariable(const std::string& name) const {
+  if (name == "$HANDSEED") return lisp::makeString(store_->handseed.text());
   auto it = header_.find(name);
   return it == header_.end() ? nullptr : it->second;
 }
@@ -375,7 +377,6 @@ AcDbHandle AcDbDatabase::handseed() const { return store_->handseed; }
 
 void AcDbDatabase::reserveHandle(const AcDbHandle& h) {
   if (h.value() > store_->handseed.value()) store_->handseed = h;
-  header_["$HANDSEED"] = lisp::makeString(store_->handseed.text());
 }
 
 // --- whole drawings ----------------------------------------------------------------------------------

@@ -212,8 +212,32 @@ Acad::ErrorStatus AcDbSymbolTable::getAt(const char* name, AcDbObjectId& id, boo
   const std::vector<AcDbObjectId>* candidates = &records_;
   if (index_->complete) {
     static const std::vector<AcDbObjectId> none;
-    auto it = index_->byName.find(upperName(name));
-    candidates = it != index_->byName.end() ? &it->second : &none;
+    // The last name looked up in each of a few tables on this thread: a
+    // reader asks for the same layer and linetype entity after entity.
+    // Holding the index keeps its address from being reused by another
+    // while it is remembered.
+    struct Last {
+      std::shared_ptr<NameIndex> index;
+      std::string name;
+      const std::vector<AcDbObjectId>* candidates = nullptr;
+    };
+    constexpr size_t kRemembered = 4;
+    thread_local Last last[kRemembered];
+    thread_local size_t nextSlot = 0;
+    Last* hit = nullptr;
+    for (Last& l : last) {
+      if (l.index == index_) hit = &l;
+    }
+    if (hit != nullptr && hit->name == name) {
+      candidates = hit->candidates;
+    } else {
+      auto it = index_->byName.find(upperName(name));
+      candidates = it != index_->byName.end() ? &it->second : &none;
+      if (hit == nullptr) hit = &last[nextSlot++ % kRemembered];
+      hit->index = index_;
+      hit->name = name;
+      hit->candidates = candidates;
+    }
   }
   AcDbObjectId erased;
   for (const AcDbObjectId& r : *candidates) {

@@ -14,11 +14,20 @@ using lisp::groupValueKind;
 
 std::string formatDxfReal(double v) {
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  std::string s(buf, res.ptr);
+  char* end = std::to_chars(buf, buf + sizeof buf - 2, v).ptr;
   // A real stays recognisable as one: "1" would read back as an integer.
-  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-  return s;
+  bool marked = false;
+  for (const char* p = buf; p != end; ++p) {
+    if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'n') {
+      marked = true;
+      break;
+    }
+  }
+  if (!marked) {
+    *end++ = '.';
+    *end++ = '0';
+  }
+  return std::string(buf, end);
 }
 
 bool isPointCoordinate(int head, int code, int k) {
@@ -95,7 +104,19 @@ DxfItemFiler::DxfItemFiler(AcDbDatabase* db, DxfItems items, AcDb::FilerType typ
 
 namespace {
 
+// Only blanks may follow a number.
+bool blanksFrom(const char* p, const char* end) {
+  while (p != end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+  return p == end;
+}
+
+// Plain decimal text (the form files carry) is converted without the C
+// library, to the same correctly rounded double; anything else (a sign "+",
+// leading blanks, hexadecimal, out of range) goes the library's way.
 bool parseReal(const std::string& text, double& out) {
+  const char* const first = text.data();
+  const char* const last = first + text.size();
+  if (auto [end, ec] = std::from_chars(first, last, out); ec == std::errc() && blanksFrom(end, last)) return true;
   const char* s = text.c_str();
   char* end = nullptr;
   out = std::strtod(s, &end);
@@ -105,6 +126,9 @@ bool parseReal(const std::string& text, double& out) {
 }
 
 bool parseInt(const std::string& text, long long& out) {
+  const char* const first = text.data();
+  const char* const last = first + text.size();
+  if (auto [end, ec] = std::from_chars(first, last, out); ec == std::errc() && blanksFrom(end, last)) return true;
   const char* s = text.c_str();
   char* end = nullptr;
   out = std::strtoll(s, &end, 10);

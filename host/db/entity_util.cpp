@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "db/db_database.h"
+#include "db/dxf_items.h"
 #include "db/entity_circle.h"
 #include "db/entity_leader.h"
 #include "db/entity_line.h"
@@ -118,30 +119,27 @@ Acad::ErrorStatus readDxfSection(AcDbDxfFiler* filer, const char* subclass,
   // Lists made by hand (entmake) may carry no subclass markers: then the
   // items from here on belong to the section.
   filer->atSubclassData(subclass);
+  // One buffer on the stack for every item: reading an entity allocates
+  // nothing for its numbers.
+  qs::db::DxfValue item;
+  DxfValue v;
   while (true) {
-    resbuf* rb = acutNewRb(RTNONE);
-    if (rb == nullptr) return Acad::eOutOfMemory;
-    const Acad::ErrorStatus es = filer->readResBuf(rb);
-    if (es == Acad::eEndOfObject || es == Acad::eEndOfFile) {
-      acutRelRb(rb);
-      return Acad::eOk;
-    }
-    if (es == Acad::eInvalidDxfCode) {
-      // A group this host does not know: skipped, as every reader does.
-      acutRelRb(rb);
-      continue;
-    }
-    if (es != Acad::eOk) {
-      acutRelRb(rb);
-      return es;
-    }
-    DxfValue v;
+    const Acad::ErrorStatus es = item.read(filer);
+    if (es == Acad::eEndOfObject || es == Acad::eEndOfFile) return Acad::eOk;
+    // A group this host does not know: skipped, as every reader does.
+    if (es == Acad::eInvalidDxfCode) continue;
+    if (es != Acad::eOk) return es;
+    const resbuf* rb = item.operator->();
     v.code = rb->restype;
     if (v.code == 100 || v.code == 0) {
-      acutRelRb(rb);
       filer->pushBackItem();
       return Acad::eOk;
     }
+    v.text.clear();
+    v.real = 0.0;
+    v.integer = 0;
+    v.point = AcGePoint3d();
+    v.id = AcDbObjectId();
     switch (qs::lisp::groupValueKind(v.code)) {
       case qs::lisp::GroupValue::String:
         if (rb->resval.rstring != nullptr) v.text = rb->resval.rstring;
@@ -167,7 +165,6 @@ Acad::ErrorStatus readDxfSection(AcDbDxfFiler* filer, const char* subclass,
       default:
         break;
     }
-    acutRelRb(rb);
     onItem(v);
   }
 }

@@ -127,6 +127,13 @@ DxfItems takeXData(DxfItems& items) {
   return {};
 }
 
+// Types that are not objects of their own: block markers, the parts of a
+// sequence (kept by value in their entity) and the end of a table.
+bool isStructure(std::string_view type) {
+  return type == "BLOCK" || type == "ENDBLK" || type == "VERTEX" || type == "ATTRIB" || type == "SEQEND" ||
+         type == "ENDTAB";
+}
+
 // Codes of the entity subclass that AcDbEntity reads and writes itself.
 bool isEntityBaseCode(int code) {
   switch (code) {
@@ -352,7 +359,6 @@ bool Reader::splitStreaming(std::string_view text, std::vector<Tag>& tags) {
 }
 
 void Reader::skipEntities(TagCursor& cursor, std::vector<Tag>& tags, bool& ok) {
-  static const std::set<std::string> notObjects = {"BLOCK", "ENDBLK", "VERTEX", "ATTRIB", "SEQEND", "ENDTAB"};
   StreamedSection s;
   s.start = cursor.mark();
   cursor.setSkim(true);
@@ -389,7 +395,7 @@ void Reader::skipEntities(TagCursor& cursor, std::vector<Tag>& tags, bool& ok) {
       inAppGroup = false;
       sawOwner = false;
       handle = 0;
-      isObject = notObjects.count(tag.value) == 0;
+      isObject = !isStructure(tag.value);
       continue;
     }
     if (!started) break;
@@ -451,11 +457,18 @@ void Reader::streamedEntities(const StreamedSection& s) {
   // A window of objects: an entity is read once the vertices or attributes
   // that follow it are in the window too.
   std::vector<Raw> window;
+  // Objects already read keep their lists for the objects to come, so a
+  // drawing of a million entities does not allocate lists a million times.
+  std::vector<Raw> spare;
   size_t i = 0;
   bool done = false;
   auto more = [&]() {
     if (done) return false;
     Raw raw;
+    if (!spare.empty()) {
+      raw = std::move(spare.back());
+      spare.pop_back();
+    }
     if (!readRaw(cursor, pending, raw)) {
       done = true;
       return false;
@@ -471,6 +484,7 @@ void Reader::streamedEntities(const StreamedSection& s) {
     }
     i = entity(window, i, ownerOf(window[i]), true);
     if (i >= 256) {
+      for (size_t k = 0; k < i; ++k) spare.push_back(std::move(window[k]));
       window.erase(window.begin(), window.begin() + static_cast<long>(i));
       i = 0;
       released(cursor.position());
@@ -613,7 +627,6 @@ void Reader::classes(const Section& s) {
 // Every object that will be in the database gets its slot before anything
 // is read, so references to objects later in the file resolve.
 void Reader::reserveHandles() {
-  static const std::set<std::string> notObjects = {"BLOCK", "ENDBLK", "VERTEX", "ATTRIB", "SEQEND", "ENDTAB"};
   for (const Section& s : sections_) {
     if (s.name != "TABLES" && s.name != "BLOCKS" && s.name != "ENTITIES" && s.name != "OBJECTS") continue;
     for (const Raw& raw : s.objects) {
@@ -621,7 +634,7 @@ void Reader::reserveHandles() {
       if (h.isNull()) continue;
       fileHasHandles_ = true;
       maxHandle_ = std::max(maxHandle_, h.value());
-      if (notObjects.count(raw.type) == 0) idOf(h);
+      if (!isStructure(raw.type)) idOf(h);
     }
   }
   for (const StreamedSection& s : streamed_) {
@@ -1123,6 +1136,8 @@ size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner
   addingLine_ = raw.line;
   addingType_ = raw.type;
   add(std::move(e), owner, handle);
+  // The list goes back to the object it was taken from, to be filled again.
+  if (consume && raw.items.empty()) const_cast<Raw&>(raw).items = std::move(body);
   return i;
 }
 
@@ -1145,8 +1160,9 @@ void Reader::subEntity(AcDbEntity& sub, const Raw& raw) {
 }
 
 std::unique_ptr<AcDbEntity> Reader::nativeEntity(const Raw& raw, DxfItems& body) {
-  static const std::set<std::string> notAlone = {"VERTEX", "ATTRIB", "SEQEND", "ACAD_PROXY_ENTITY"};
-  if (notAlone.count(raw.type) != 0) return nullptr;
+  if (raw.type == "VERTEX" || raw.type == "ATTRIB" || raw.type == "SEQEND" || raw.type == "ACAD_PROXY_ENTITY") {
+    return nullptr;
+  }
   // Looked up once per type: a drawing has many entities of few types.
   auto [known, added] = entityClasses_.try_emplace(raw.type, nullptr);
   if (added) {

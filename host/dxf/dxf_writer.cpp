@@ -113,6 +113,14 @@ class Writer {
     obj.dxfOutFields(&filer);
     return filer.takeItems();
   }
+  // The same into a list that is used again for the next object, so that
+  // writing entity after entity does not allocate a list for each.
+  void outItems(const AcDbObject& obj, DxfItems& items) const {
+    items.clear();
+    db::DxfItemFiler filer(&db_, std::move(items));
+    obj.dxfOutFields(&filer);
+    items = filer.takeItems();
+  }
   static std::string handleOf(const AcDbObjectId& id) { return id.isNull() ? std::string("0") : id.handle().text(); }
 
   int classId(const ClassEntry& entry);
@@ -161,6 +169,7 @@ class Writer {
   bool groupMissing_ = false;
   std::string plotHandle_;
   const AcDbDictionary* plot_ = nullptr;
+  DxfItems scratch_;  // the items of the entity being written
 };
 
 // --- classes and plot styles -----------------------------------------------------------------
@@ -426,7 +435,8 @@ void Writer::entity(TagWriter& w, const AcDbEntity& e, const std::string& handle
     }
     return;
   }
-  DxfItems items = outItems(e);
+  DxfItems& items = scratch_;
+  outItems(e, items);
   entityHead(e, items, handle, owner, paper);
   if (form == Form::Verbatim) {
     // The sequence kept with it (vertices, their end) gets handles of this
@@ -468,7 +478,8 @@ void Writer::entity(TagWriter& w, const AcDbEntity& e, const std::string& handle
 }
 
 void Writer::subEntity(TagWriter& w, const char* type, const AcDbEntity& e, const std::string& owner, bool paper) {
-  DxfItems items = outItems(e);
+  DxfItems& items = scratch_;
+  outItems(e, items);
   entityHead(e, items, local(), owner, paper);
   w.put(0, type);
   w.put(items);
