@@ -12,22 +12,20 @@ namespace qs::db {
 using lisp::GroupValue;
 using lisp::groupValueKind;
 
-std::string formatDxfReal(double v) {
-  char buf[64];
-  char* end = std::to_chars(buf, buf + sizeof buf - 2, v).ptr;
+char* formatDxfReal(double v, char* out) {
+  char* end = std::to_chars(out, out + kDxfRealChars - 2, v).ptr;
   // A real stays recognisable as one: "1" would read back as an integer.
-  bool marked = false;
-  for (const char* p = buf; p != end; ++p) {
-    if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'n') {
-      marked = true;
-      break;
-    }
+  for (const char* p = out; p != end; ++p) {
+    if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'n') return end;
   }
-  if (!marked) {
-    *end++ = '.';
-    *end++ = '0';
-  }
-  return std::string(buf, end);
+  *end++ = '.';
+  *end++ = '0';
+  return end;
+}
+
+std::string formatDxfReal(double v) {
+  char buf[kDxfRealChars];
+  return std::string(buf, formatDxfReal(v, buf));
 }
 
 bool isPointCoordinate(int head, int code, int k) {

@@ -20,6 +20,9 @@ using DxfItems = std::vector<DxfItem>;
 
 // Reals are written with the fewest digits that read back to the same double.
 std::string formatDxfReal(double v);
+// The same into a buffer of kDxfRealChars; returns the end of the text.
+constexpr size_t kDxfRealChars = 32;
+char* formatDxfReal(double v, char* out);
 
 // Whether an item of `code` that follows the first item of a point (code
 // `head`) is the point's k-th coordinate (k = 1 or 2): head + 10k, a code

@@ -381,7 +381,16 @@ void Reader::skipEntities(TagCursor& cursor, std::vector<Tag>& tags, bool& ok) {
     s.maxHandle = std::max(s.maxHandle, handle);
     if (isObject) s.objectHandles.push_back(handle);
   };
-  while (cursor.next(tag)) {
+  for (;;) {
+    // Most pairs are numbers and plain text, which only end the leading
+    // items of their object.
+    if (int code = 0; cursor.passPlain(code)) {
+      if (!started) break;
+      if (!inAppGroup) endHead();
+      released(cursor.position());
+      continue;
+    }
+    if (!cursor.next(tag)) break;
     if (tag.code == 0) {
       endHead();
       if (tag.value == "ENDSEC") {
@@ -418,7 +427,7 @@ void Reader::skipEntities(TagCursor& cursor, std::vector<Tag>& tags, bool& ok) {
 }
 
 void Reader::released(size_t at) {
-  constexpr size_t kStep = size_t{8} << 20;
+  constexpr size_t kStep = size_t{1} << 20;
   if (release_ == nullptr || at < releasedFrom_ + kStep) return;
   release_(releaseContext_, releasedFrom_, at);
   releasedFrom_ = at;

@@ -312,6 +312,48 @@ bool TagCursor::skimmed(Tag& tag, std::string_view raw) {
   }
 }
 
+bool TagCursor::passPlain(int& code) {
+  if (ended_) return false;
+  const char* const data = text_.data();
+  const size_t size = text_.size();
+  size_t end = pos_;
+  while (end < size && data[end] != '\n') ++end;
+  if (end >= size) return false;
+  const std::string_view codeText = trimmed(text_.substr(pos_, end - pos_));
+  if (codeText.empty() || codeText.size() > 6) return false;
+  int c = 0;
+  for (char ch : codeText) {
+    if (!isDigit(ch)) return false;
+    c = c * 10 + (ch - '0');
+  }
+  const size_t valueAt = end + 1;
+  end = valueAt;
+  while (end < size && data[end] != '\n') ++end;
+  if (end >= size) return false;
+  std::string_view value = text_.substr(valueAt, end - valueAt);
+  if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+  switch (groupValueKind(c)) {
+    case GroupValue::String:
+      // Comments are not pairs of their object: next() passes them by.
+      if (c == 0 || c == 102 || c == 999 || isHandleText(c)) return false;
+      break;
+    case GroupValue::Int16:
+    case GroupValue::Int32:
+    case GroupValue::Int64:
+      if (!isInteger(trimmed(value))) return false;
+      break;
+    case GroupValue::Real:
+    case GroupValue::Point:
+      if (!isReal(trimmed(value))) return false;
+      break;
+    default: return false;
+  }
+  pos_ = end + 1;
+  lineNo_ += 2;
+  code = c;
+  return true;
+}
+
 bool TagCursor::next(Tag& tag) {
   if (ended_) return false;
   std::string_view codeLine;

@@ -55,6 +55,12 @@ class TagCursor {
   // Checks values as usual but keeps only those of types (0), handles and
   // group markers (102): for a first look through a section.
   void setSkim(bool skim) { skim_ = skim; }
+  // For a first look through a section: passes over the next pair when it
+  // is of the plainest kind (a group code of digits, and a number in a form
+  // next() accepts or text that is not a type, handle or group marker) and
+  // gives its code; false, with nothing read, for any other pair, which
+  // next() then reads (and checks, mends or refuses) as usual.
+  bool passPlain(int& code);
   // Bytes of the text read so far.
   size_t position() const { return pos_; }
 
@@ -123,7 +129,10 @@ bool bytesOfHex(std::string_view hex, std::string& out);
 class TagWriter {
  public:
   TagWriter() = default;
-  explicit TagWriter(std::ostream* sink) : sink_(sink) {}
+  // Room for a block and the pair that ends it, so that the text held for
+  // the stream never grows past that (and never needs twice its room while
+  // growing).
+  explicit TagWriter(std::ostream* sink) : sink_(sink) { out_.reserve(kBlock + kBlock / 4); }
   void put(int code, std::string_view value);
   void put(int code, int value) { put(code, std::string_view(std::to_string(value))); }
   void put(const db::DxfItem& item) { put(item.code, item.value); }
@@ -142,7 +151,7 @@ class TagWriter {
   void spill() {
     if (sink_ != nullptr && out_.size() >= kBlock) flush();
   }
-  static constexpr size_t kBlock = size_t{1} << 20;
+  static constexpr size_t kBlock = size_t{256} << 10;
   std::string out_;
   std::ostream* sink_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "dxf/dxf_writer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "db/db_dictionary.h"
 #include "db/db_repairs.h"
@@ -17,6 +19,7 @@
 #include "db/entities.h"
 #include "dxf/dxf_common.h"
 #include "dxf/dxf_tags.h"
+#include "dxf/entity_tag_filer.h"
 #include "gi/draw_queries.h"
 #include "lisp/ads.h"
 
@@ -140,6 +143,10 @@ class Writer {
   void entity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner, bool paper);
   void entityHead(const AcDbEntity& e, DxfItems& items, const std::string& handle, const std::string& owner,
                   bool paper);
+  void nativeEntity(TagWriter& w, const AcDbEntity& e, const char* type, const std::string& handle,
+                    const std::string& owner, bool paper);
+  void verbatimEntity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner,
+                      bool paper);
   void subEntity(TagWriter& w, const char* type, const AcDbEntity& e, const std::string& owner, bool paper);
   void sequenceEnd(TagWriter& w, const AcDbEntity& owner, const std::string& ownerHandle, bool paper);
   void proxyEntity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner,
@@ -435,36 +442,11 @@ void Writer::entity(TagWriter& w, const AcDbEntity& e, const std::string& handle
     }
     return;
   }
-  DxfItems& items = scratch_;
-  outItems(e, items);
-  entityHead(e, items, handle, owner, paper);
-  if (form == Form::Verbatim) {
-    // The sequence kept with it (vertices, their end) gets handles of this
-    // file and this entity as owner: the file it was read from may have had
-    // none, or handles that now belong to other objects.
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (items[i].code != 0) continue;
-      size_t k = i + 1;
-      if (k < items.size() && items[k].code == 5) {
-        items[k].value = local();
-      } else {
-        items.insert(items.begin() + static_cast<long>(k), {5, local()});
-      }
-      ++k;
-      if (k < items.size() && items[k].code == 330) {
-        items[k].value = handle;
-      } else {
-        items.insert(items.begin() + static_cast<long>(k), {330, handle});
-      }
-    }
-    const db::ProxyData& data = AcDbProxyEntity::cast(&e)->proxyData();
-    if (!data.className.empty()) classIdOf(e);
-    w.put(0, data.dxfName);
+  if (form == Form::Native) {
+    nativeEntity(w, e, e.isA()->dxfName(), handle, owner, paper);
   } else {
-    w.put(0, e.isA()->dxfName());
+    verbatimEntity(w, e, handle, owner, paper);
   }
-  w.put(items);
-  xdata(w, e);
 
   // Vertices and attributes belong to their entity by value; the file lists
   // them after it, closed by an end-of-sequence entity.
@@ -477,13 +459,50 @@ void Writer::entity(TagWriter& w, const AcDbEntity& e, const std::string& handle
   }
 }
 
-void Writer::subEntity(TagWriter& w, const char* type, const AcDbEntity& e, const std::string& owner, bool paper) {
+// An entity of the host's own types goes straight into the text.
+void Writer::nativeEntity(TagWriter& w, const AcDbEntity& e, const char* type, const std::string& handle,
+                          const std::string& owner, bool paper) {
+  const std::string style = e.plotStyleName().empty() ? std::string() : plotStyleHandle(e.plotStyleName());
+  w.put(0, type);
+  EntityTagFiler filer(&db_, w, handle, owner, paper, style);
+  e.dxfOutFields(&filer);
+  filer.finish();
+  xdata(w, e);
+}
+
+// An entity of a type the host does not know, its items as read.
+void Writer::verbatimEntity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner,
+                            bool paper) {
   DxfItems& items = scratch_;
   outItems(e, items);
-  entityHead(e, items, local(), owner, paper);
-  w.put(0, type);
+  entityHead(e, items, handle, owner, paper);
+  // The sequence kept with it (vertices, their end) gets handles of this
+  // file and this entity as owner: the file it was read from may have had
+  // none, or handles that now belong to other objects.
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].code != 0) continue;
+    size_t k = i + 1;
+    if (k < items.size() && items[k].code == 5) {
+      items[k].value = local();
+    } else {
+      items.insert(items.begin() + static_cast<long>(k), {5, local()});
+    }
+    ++k;
+    if (k < items.size() && items[k].code == 330) {
+      items[k].value = handle;
+    } else {
+      items.insert(items.begin() + static_cast<long>(k), {330, handle});
+    }
+  }
+  const db::ProxyData& data = AcDbProxyEntity::cast(&e)->proxyData();
+  if (!data.className.empty()) classIdOf(e);
+  w.put(0, data.dxfName);
   w.put(items);
   xdata(w, e);
+}
+
+void Writer::subEntity(TagWriter& w, const char* type, const AcDbEntity& e, const std::string& owner, bool paper) {
+  nativeEntity(w, e, type, local(), owner, paper);
 }
 
 void Writer::sequenceEnd(TagWriter& w, const AcDbEntity& owner, const std::string& ownerHandle, bool paper) {
@@ -709,6 +728,42 @@ std::string drawingText(AcDbDatabase& db, const WriteOptions& options) {
   return text;
 }
 
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The rest of one file onto the end of another, copied by the system where
+// it can (no trip through this process's memory).
+bool copyRest(int from, int to) {
+  for (;;) {
+    const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+    break;
+  }
+  std::vector<char> block(size_t{1} << 16);
+  for (;;) {
+    const ssize_t n = ::read(from, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!writeAll(to, block.data(), static_cast<size_t>(n))) return false;
+  }
+}
+
+}  // namespace
+
 // The file is written without holding its text: the sections after the
 // first two go to a second temporary file as they are made, then the first
 // two and that file's content go to the file that replaces the target.
@@ -750,14 +805,26 @@ Acad::ErrorStatus writeDrawing(AcDbDatabase& db, const std::string& path, std::s
     if (!body) return cannot(bodyTemp, Acad::eFileAccessErr);
   }
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return cannot(temp, Acad::eCantOpenFile);
-    out.write(head.data(), static_cast<std::streamsize>(head.size()));
-    std::ifstream body(bodyTemp, std::ios::binary);
-    if (!body) return cannot(bodyTemp, Acad::eFileAccessErr);
-    out << body.rdbuf();
-    out.flush();
-    if (!out || body.bad()) return cannot(temp, Acad::eFileAccessErr);
+    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) return cannot(temp, Acad::eCantOpenFile);
+    const int body = ::open(bodyTemp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (body < 0) {
+      const int why = errno;
+      ::close(out);
+      errno = why;
+      return cannot(bodyTemp, Acad::eFileAccessErr);
+    }
+    bool ok = writeAll(out, head.data(), head.size()) && copyRest(body, out);
+    int why = errno;
+    ::close(body);
+    if (::close(out) != 0 && ok) {
+      ok = false;
+      why = errno;
+    }
+    if (!ok) {
+      errno = why;
+      return cannot(temp, Acad::eFileAccessErr);
+    }
   }
   std::error_code ec;
   fs::remove(bodyTemp, ec);
