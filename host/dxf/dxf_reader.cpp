@@ -28,6 +28,8 @@
 
 namespace qs::dxf {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 using db::DxfItem;
@@ -130,8 +132,8 @@ DxfItems takeXData(DxfItems& items) {
 // Types that are not objects of their own: block markers, the parts of a
 // sequence (kept by value in their entity) and the end of a table.
 bool isStructure(std::string_view type) {
-  return type == "BLOCK" || type == "ENDBLK" || type == "VERTEX" || type == "ATTRIB" || type == "SEQEND" ||
-         type == "ENDTAB";
+  return type == "BLOCK"sv || type == "ENDBLK"sv || type == "VERTEX"sv || type == "ATTRIB"sv || type == "SEQEND"sv ||
+         type == "ENDTAB"sv;
 }
 
 // Codes of the entity subclass that AcDbEntity reads and writes itself.
@@ -306,26 +308,26 @@ void Reader::run(std::string_view text, ReleaseText release, void* releaseContex
   std::vector<Tag>().swap(tags);
 
   for (const Section& s : sections_) {
-    if (s.name == "HEADER") header(s);
+    if (s.name == "HEADER"sv) header(s);
   }
   for (const Section& s : sections_) {
-    if (s.name == "CLASSES") classes(s);
+    if (s.name == "CLASSES"sv) classes(s);
   }
   reserveHandles();
   plotStyles();
   for (const Section& s : sections_) {
-    if (s.name == "TABLES") tables(s);
+    if (s.name == "TABLES"sv) tables(s);
   }
   ensureTables();
   blockRecords();
   for (const Section& s : sections_) {
-    if (s.name == "BLOCKS") blocks(s);
+    if (s.name == "BLOCKS"sv) blocks(s);
   }
   for (const Section& s : sections_) {
-    if (s.name == "ENTITIES") entitiesSection(s);
+    if (s.name == "ENTITIES"sv) entitiesSection(s);
   }
   for (const Section& s : sections_) {
-    if (s.name == "OBJECTS") objectsSection(s);
+    if (s.name == "OBJECTS"sv) objectsSection(s);
   }
   finish();
 }
@@ -344,10 +346,10 @@ bool Reader::splitStreaming(std::string_view text, std::vector<Tag>& tags) {
   while (ok && cursor.next(tag)) {
     tags.push_back(tag);
     const size_t n = tags.size();
-    if (n >= 2 && tags[n - 2].code == 0 && tags[n - 2].value == "SECTION" && tags[n - 1].code == 2) {
+    if (n >= 2 && tags[n - 2].code == 0 && tags[n - 2].value == "SECTION"sv && tags[n - 1].code == 2) {
       std::string_view name = tags[n - 1].value;
       while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-      if (name == "ENTITIES") skipEntities(cursor, tags, ok);
+      if (name == "ENTITIES"sv) skipEntities(cursor, tags, ok);
     }
     released(cursor.position());
   }
@@ -393,12 +395,12 @@ void Reader::skipEntities(TagCursor& cursor, std::vector<Tag>& tags, bool& ok) {
     if (!cursor.next(tag)) break;
     if (tag.code == 0) {
       endHead();
-      if (tag.value == "ENDSEC") {
+      if (tag.value == "ENDSEC"sv) {
         tags.push_back(tag);
         streamed_.push_back(std::move(s));
         return;
       }
-      if (tag.value == "SECTION" || tag.value == "EOF") break;
+      if (tag.value == "SECTION"sv || tag.value == "EOF"sv) break;
       started = true;
       inHead = true;
       inAppGroup = false;
@@ -436,7 +438,7 @@ void Reader::released(size_t at) {
 // Reads the next object of a streamed section into raw; `pending` holds its
 // "0" pair, read ahead. False at the end of the section.
 bool Reader::readRaw(TagCursor& cursor, Tag& pending, Raw& raw) {
-  if (pending.code != 0 || pending.value == "ENDSEC") return false;
+  if (pending.code != 0 || pending.value == "ENDSEC"sv) return false;
   raw.type = pending.value;
   raw.line = pending.line;
   raw.items.clear();
@@ -489,7 +491,7 @@ void Reader::streamedEntities(const StreamedSection& s) {
     if (i >= window.size() && !more()) break;
     for (size_t j = i + 1;; ++j) {
       if (j >= window.size() && !more()) break;
-      if (window[j].type != "VERTEX" && window[j].type != "ATTRIB") break;
+      if (window[j].type != "VERTEX"sv && window[j].type != "ATTRIB"sv) break;
     }
     i = entity(window, i, ownerOf(window[i]), true);
     if (i >= 256) {
@@ -514,15 +516,15 @@ void Reader::sections(const std::vector<Tag>& tags) {
       return;
     }
     const Tag& t = tags[i];
-    if (t.code == 0 && t.value == "EOF") return;
-    if (t.code != 0 || t.value != "SECTION") {
+    if (t.code == 0 && t.value == "EOF"sv) return;
+    if (t.code != 0 || t.value != "SECTION"sv) {
       // Between sections: header variables written after the header was
       // closed belong to it; anything else is skipped up to the next section.
       const size_t from = i;
-      Section* header = !sections_.empty() && sections_.back().name == "HEADER" ? &sections_.back() : nullptr;
+      Section* header = !sections_.empty() && sections_.back().name == "HEADER"sv ? &sections_.back() : nullptr;
       if (header != nullptr && t.code == 9) {
         while (i < tags.size() && tags[i].code != 0) header->tags.push_back(tags[i++]);
-        if (i < tags.size() && tags[i].value == "ENDSEC") ++i;
+        if (i < tags.size() && tags[i].value == "ENDSEC"sv) ++i;
         repair(db::kRepairStructure, t.line, "header variables after the end of the HEADER section read into it");
         continue;
       }
@@ -530,7 +532,7 @@ void Reader::sections(const std::vector<Tag>& tags) {
       if (sections_.empty()) {
         fail(t.line, "expected \"0 SECTION\" or \"0 EOF\", found \"" + std::to_string(t.code) + " " + t.value + "\"");
       }
-      while (i < tags.size() && !(tags[i].code == 0 && (tags[i].value == "SECTION" || tags[i].value == "EOF"))) ++i;
+      while (i < tags.size() && !(tags[i].code == 0 && (tags[i].value == "SECTION"sv || tags[i].value == "EOF"sv))) ++i;
       repair(db::kRepairStructure, t.line,
              std::to_string(i - from) + (i - from == 1 ? " group" : " groups") + " outside any section ignored");
       continue;
@@ -547,14 +549,14 @@ void Reader::sections(const std::vector<Tag>& tags) {
     db::KeptSection kept{s.name, {}};
     for (; i < tags.size(); ++i) {
       const Tag& u = tags[i];
-      if (u.code == 0 && u.value == "ENDSEC") break;
-      if (u.code == 0 && (u.value == "SECTION" || u.value == "EOF")) {
+      if (u.code == 0 && u.value == "ENDSEC"sv) break;
+      if (u.code == 0 && (u.value == "SECTION"sv || u.value == "EOF"sv)) {
         fail(u.line, "section " + s.name + " (line " + std::to_string(s.line) +
                          ") is not closed: expected \"0 ENDSEC\" before \"0 " + u.value + "\"");
       }
       if (!interpreted) {
         kept.items.push_back({u.code, u.value});
-      } else if (s.name == "HEADER") {
+      } else if (s.name == "HEADER"sv) {
         s.tags.push_back(u);
       } else if (u.code == 0) {
         s.objects.push_back(Raw{u.value, u.line, {}, {}});
@@ -621,7 +623,7 @@ void Reader::header(const Section& s) {
 
 void Reader::classes(const Section& s) {
   for (const Raw& raw : s.objects) {
-    if (raw.type != "CLASS") fail(raw.line, "expected \"0 CLASS\" in the CLASSES section, found \"0 " + raw.type + "\"");
+    if (raw.type != "CLASS"sv) fail(raw.line, "expected \"0 CLASS\" in the CLASSES section, found \"0 " + raw.type + "\"");
     ClassRecord c;
     c.dxfName = raw.text(1);
     c.className = raw.text(2);
@@ -637,9 +639,9 @@ void Reader::classes(const Section& s) {
 // is read, so references to objects later in the file resolve.
 void Reader::reserveHandles() {
   for (const Section& s : sections_) {
-    if (s.name != "TABLES" && s.name != "BLOCKS" && s.name != "ENTITIES" && s.name != "OBJECTS") continue;
+    if (s.name != "TABLES"sv && s.name != "BLOCKS"sv && s.name != "ENTITIES"sv && s.name != "OBJECTS"sv) continue;
     for (const Raw& raw : s.objects) {
-      const AcDbHandle h = raw.type == "TABLE" ? AcDbHandle(raw.text(5).c_str()) : headOf(raw.items).handle;
+      const AcDbHandle h = raw.type == "TABLE"sv ? AcDbHandle(raw.text(5).c_str()) : headOf(raw.items).handle;
       if (h.isNull()) continue;
       fileHasHandles_ = true;
       maxHandle_ = std::max(maxHandle_, h.value());
@@ -667,12 +669,12 @@ void Reader::plotStyles() {
   std::map<AcDbHandle, const Raw*> byHandle;
   const Raw* root = nullptr;
   for (const Section& s : sections_) {
-    if (s.name != "OBJECTS") continue;
+    if (s.name != "OBJECTS"sv) continue;
     for (const Raw& raw : s.objects) {
-      if (root == nullptr && raw.type == "DICTIONARY") root = &raw;
+      if (root == nullptr && raw.type == "DICTIONARY"sv) root = &raw;
       const AcDbHandle h = headOf(raw.items).handle;
       byHandle.emplace(h, &raw);
-      if (raw.type != "DICTIONARY" && raw.type != "ACDBDICTIONARYWDFLT") continue;
+      if (raw.type != "DICTIONARY"sv && raw.type != "ACDBDICTIONARYWDFLT"sv) continue;
       for (size_t i = 0; i + 1 < raw.items.size(); ++i) {
         if (raw.items[i].code == 3 && (raw.items[i + 1].code == 350 || raw.items[i + 1].code == 360)) {
           listedIn_.emplace(AcDbHandle(raw.items[i + 1].value.c_str()), h);
@@ -700,7 +702,7 @@ void Reader::plotStyles() {
   for (const auto& [name, h] : entries(*it->second)) {
     plotStyleNames_.emplace(h, name);
     auto p = byHandle.find(h);
-    if (p == byHandle.end() || p->second->type != "ACDBPLACEHOLDER" || p->second->find(1001) != nullptr) continue;
+    if (p == byHandle.end() || p->second->type != "ACDBPLACEHOLDER"sv || p->second->find(1001) != nullptr) continue;
     if (headOf(p->second->items).owner == plotDict) placeholders_.insert(h);
   }
 }
@@ -710,7 +712,7 @@ std::string Reader::plotStyleIn(const DxfItems& items, bool entitySection) const
   for (const DxfItem& item : items) {
     if (item.code == 100) {
       if (inEntity && entitySection) break;
-      inEntity = item.value == "AcDbEntity" || !entitySection;
+      inEntity = item.value == "AcDbEntity"sv || !entitySection;
     } else if (item.code == 390 && inEntity) {
       auto it = plotStyleNames_.find(AcDbHandle(item.value.c_str()));
       return it != plotStyleNames_.end() ? it->second : std::string();
@@ -791,30 +793,30 @@ void Reader::noteMissingHandle(const Raw& raw) {
 void Reader::settleNames(const Raw& raw, DxfItems& body) {
   // Which items name what: the common entity properties, and the text style
   // or block of the entities that have one.
-  const bool text = raw.type == "TEXT" || raw.type == "MTEXT" || raw.type == "ATTDEF" || raw.type == "ATTRIB";
-  const bool insert = raw.type == "INSERT";
-  std::string subclass;
+  const bool text = raw.type == "TEXT"sv || raw.type == "MTEXT"sv || raw.type == "ATTDEF"sv || raw.type == "ATTRIB"sv;
+  const bool insert = raw.type == "INSERT"sv;
+  std::string_view subclass;  // markers are not changed below, nor is the list resized
   for (size_t k = 0; k < body.size(); ++k) {
     DxfItem& item = body[k];
     const size_t line = k < raw.lines.size() ? raw.lines[k] : raw.line;
     if (item.code == 100) subclass = item.value;
     if (item.code == 1001) break;  // extended data: names of applications, handled with it
-    const bool common = subclass.empty() || subclass == "AcDbEntity";
+    const bool common = subclass.empty() || subclass == "AcDbEntity"sv;
     if (item.code == 8 && common) {
       if (item.value.empty()) {
         repair(db::kRepairRenamedRecord, line, "a " + raw.type + " names no layer: put on layer \"0\"");
         item.value = "0";
       }
-      item.value = acceptedName(item.value);
+      if (!acceptableName(item.value)) item.value = acceptedName(item.value);
       require(store_.layerTable, AcDbLayerTableRecord::desc(), item.value, line, "layer");
     } else if (item.code == 6 && common && !item.value.empty()) {
-      item.value = acceptedName(item.value);
+      if (!acceptableName(item.value)) item.value = acceptedName(item.value);
       require(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), item.value, line, "linetype");
     } else if (item.code == 7 && text && !item.value.empty()) {
-      item.value = acceptedName(item.value);
+      if (!acceptableName(item.value)) item.value = acceptedName(item.value);
       require(store_.textStyleTable, AcDbTextStyleTableRecord::desc(), item.value, line, "text style");
     } else if (item.code == 2 && insert) {
-      item.value = acceptedName(item.value);
+      if (!acceptableName(item.value)) item.value = acceptedName(item.value);
       require(store_.blockTable, AcDbBlockTableRecord::desc(), item.value, line, "block");
     }
   }
@@ -871,7 +873,7 @@ void Reader::tables(const Section& s) {
   const TableKind* kind = nullptr;
   bool skipping = false;
   for (const Raw& raw : s.objects) {
-    if (raw.type == "TABLE") {
+    if (raw.type == "TABLE"sv) {
       const std::string name = raw.text(2);
       kind = nullptr;
       for (size_t k = 0; k < count; ++k) {
@@ -886,7 +888,7 @@ void Reader::tables(const Section& s) {
         store_.*kind->field =
             add(std::unique_ptr<AcDbObject>(kind->makeTable()), AcDbObjectId(), AcDbHandle(raw.text(5).c_str()));
       }
-    } else if (raw.type == "ENDTAB") {
+    } else if (raw.type == "ENDTAB"sv) {
       kind = nullptr;
       skipping = false;
     } else if (skipping) {
@@ -938,7 +940,7 @@ void Reader::record(const Raw& raw, const TableKind& kind, AcDbObjectId tableId)
         item.value = fixed;
       }
     } else if (item.code == 6 && AcDbLayerTableRecord::desc() == kind.recordClass() && !item.value.empty()) {
-      item.value = acceptedName(item.value);
+      if (!acceptableName(item.value)) item.value = acceptedName(item.value);
       require(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), item.value, line, "linetype");
     }
   }
@@ -1011,9 +1013,9 @@ void Reader::ensureTables() {
 // block defined further down) is read.
 void Reader::blockRecords() {
   for (const Section& s : sections_) {
-    if (s.name != "BLOCKS") continue;
+    if (s.name != "BLOCKS"sv) continue;
     for (const Raw& raw : s.objects) {
-      if (raw.type != "BLOCK") continue;
+      if (raw.type != "BLOCK"sv) continue;
       const AcDbObjectId owner = idOf(headOf(raw.items).owner);
       if (AcDbBlockTableRecord::cast(peek(owner)) != nullptr) continue;
       std::string name = raw.text(2);
@@ -1032,7 +1034,7 @@ void Reader::blocks(const Section& s) {
   const std::vector<Raw>& raws = s.objects;
   for (size_t i = 0; i < raws.size();) {
     const Raw& begin = raws[i];
-    if (begin.type != "BLOCK") fail(begin.line, "expected \"0 BLOCK\" in the BLOCKS section, found \"0 " + begin.type + "\"");
+    if (begin.type != "BLOCK"sv) fail(begin.line, "expected \"0 BLOCK\" in the BLOCKS section, found \"0 " + begin.type + "\"");
     AcDbObjectId blockId = idOf(headOf(begin.items).owner);
     if (AcDbBlockTableRecord::cast(peek(blockId)) == nullptr) {
       std::string name = begin.text(2);
@@ -1053,8 +1055,8 @@ void Reader::blocks(const Section& s) {
       block->close();
     }
     ++i;
-    while (i < raws.size() && raws[i].type != "ENDBLK") {
-      if (raws[i].type == "BLOCK") fail(raws[i].line, "block \"" + begin.text(2) + "\" (line " + std::to_string(begin.line) + ") is not closed by \"0 ENDBLK\"");
+    while (i < raws.size() && raws[i].type != "ENDBLK"sv) {
+      if (raws[i].type == "BLOCK"sv) fail(raws[i].line, "block \"" + begin.text(2) + "\" (line " + std::to_string(begin.line) + ") is not closed by \"0 ENDBLK\"");
       i = entity(raws, i, blockId);
     }
     if (i >= raws.size()) fail(begin.line, "block \"" + begin.text(2) + "\" is not closed by \"0 ENDBLK\"");
@@ -1078,7 +1080,7 @@ void Reader::entitiesSection(const Section& s) {
 AcDbObjectId Reader::ownerOf(const Raw& raw) {
   AcDbObjectId owner = idOf(headOf(raw.items).owner);
   if (AcDbBlockTableRecord::cast(peek(owner)) == nullptr) {
-    owner = raw.text(67) == "1" ? store_.paperSpace : store_.modelSpace;
+    owner = raw.text(67) == "1"sv ? store_.paperSpace : store_.modelSpace;
   }
   return owner;
 }
@@ -1087,20 +1089,20 @@ AcDbObjectId Reader::ownerOf(const Raw& raw) {
 // returns the index after them.
 size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner, bool consume) {
   const Raw& raw = raws[i++];
-  if (raw.type == "SEQEND") return i;  // an end of sequence without its sequence carries nothing
+  if (raw.type == "SEQEND"sv) return i;  // an end of sequence without its sequence carries nothing
   // Block markers are structure, not unknown entities to keep: written back
   // among a block's entities they would end the block early.
-  if (raw.type == "BLOCK" || raw.type == "ENDBLK")
+  if (raw.type == "BLOCK"sv || raw.type == "ENDBLK"sv)
     fail(raw.line, "\"0 " + raw.type + "\" in the ENTITIES section: blocks are defined in the BLOCKS section");
   const AcDbHandle handle = headOf(raw.items).handle;
   const bool missingHandle = fileHasHandles_ && raw.find(5) == nullptr && raw.find(105) == nullptr;
   // A proxy is read from its record (the raw items) further down.
-  DxfItems body = consume && raw.type != "ACAD_PROXY_ENTITY" ? std::move(const_cast<Raw&>(raw).items) : raw.items;
+  DxfItems body = consume && raw.type != "ACAD_PROXY_ENTITY"sv ? std::move(const_cast<Raw&>(raw).items) : raw.items;
   DxfItems xdata = takeXData(body);
   settleNames(raw, body);
   if (missingHandle) repair(db::kRepairNewHandle, raw.line, "a " + raw.type + " without a handle: it gets a new one");
   std::unique_ptr<AcDbEntity> e;
-  if (raw.type == "ACAD_PROXY_ENTITY") {
+  if (raw.type == "ACAD_PROXY_ENTITY"sv) {
     e.reset(AcDbEntity::cast(fromRecord(raw, true).release()));
   } else {
     e = nativeEntity(raw, body);
@@ -1108,27 +1110,27 @@ size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner
   }
 
   if (auto* pline = AcDb2dPolyline::cast(e.get())) {
-    for (; i < raws.size() && raws[i].type == "VERTEX"; ++i) {
+    for (; i < raws.size() && raws[i].type == "VERTEX"sv; ++i) {
       auto vertex = std::make_unique<AcDb2dVertex>();
       subEntity(*vertex, raws[i]);
       pline->appendVertex(vertex.release());
     }
-    if (i < raws.size() && raws[i].type == "SEQEND") ++i;
+    if (i < raws.size() && raws[i].type == "SEQEND"sv) ++i;
   } else if (auto* ref = AcDbBlockReference::cast(e.get())) {
     // Attributes follow their reference whether the file names the
     // reference or its block as their owner.
-    for (; i < raws.size() && raws[i].type == "ATTRIB"; ++i) {
+    for (; i < raws.size() && raws[i].type == "ATTRIB"sv; ++i) {
       auto attribute = std::make_unique<AcDbAttribute>();
       subEntity(*attribute, raws[i]);
       ref->appendAttribute(attribute.release());
     }
-    if (i < raws.size() && raws[i].type == "SEQEND" && ref->numAttributes() > 0) ++i;
+    if (i < raws.size() && raws[i].type == "SEQEND"sv && ref->numAttributes() > 0) ++i;
   } else if (auto* proxy = AcDbProxyEntity::cast(e.get()); proxy != nullptr && formOf(*proxy) == Form::Verbatim) {
     // A sequence after an entity kept as read stays with it, as read, and so
     // does the extended data that precedes the sequence.
     const size_t start = i;
-    while (i < raws.size() && (raws[i].type == "VERTEX" || raws[i].type == "ATTRIB")) ++i;
-    if (i < raws.size() && raws[i].type == "SEQEND" && i > start) ++i;
+    while (i < raws.size() && (raws[i].type == "VERTEX"sv || raws[i].type == "ATTRIB"sv)) ++i;
+    if (i < raws.size() && raws[i].type == "SEQEND"sv && i > start) ++i;
     if (i > start) {
       DxfItems& items = proxy->proxyData().items;
       items.insert(items.end(), xdata.begin(), xdata.end());
@@ -1169,7 +1171,7 @@ void Reader::subEntity(AcDbEntity& sub, const Raw& raw) {
 }
 
 std::unique_ptr<AcDbEntity> Reader::nativeEntity(const Raw& raw, DxfItems& body) {
-  if (raw.type == "VERTEX" || raw.type == "ATTRIB" || raw.type == "SEQEND" || raw.type == "ACAD_PROXY_ENTITY") {
+  if (raw.type == "VERTEX"sv || raw.type == "ATTRIB"sv || raw.type == "SEQEND"sv || raw.type == "ACAD_PROXY_ENTITY"sv) {
     return nullptr;
   }
   // Looked up once per type: a drawing has many entities of few types.
@@ -1183,7 +1185,7 @@ std::unique_ptr<AcDbEntity> Reader::nativeEntity(const Raw& raw, DxfItems& body)
   AcRxClass* cls = known->second;
   if (cls == nullptr) return nullptr;
   // Polylines in 3-D and meshes are not 2-D polylines: kept as read.
-  if (raw.type == "POLYLINE") {
+  if (raw.type == "POLYLINE"sv) {
     const auto flags = std::find_if(body.begin(), body.end(), [](const DxfItem& item) { return item.code == 70; });
     if (flags != body.end() && (std::atoi(flags->value.c_str()) & (8 | 16 | 64)) != 0) return nullptr;
   }
@@ -1210,7 +1212,7 @@ std::unique_ptr<AcDbEntity> Reader::verbatimEntity(const Raw& raw, DxfItems body
   DxfItems kept;
   size_t i = 0;
   const auto marker = std::find_if(body.begin(), body.end(),
-                                   [](const DxfItem& item) { return item.code == 100 && item.value == "AcDbEntity"; });
+                                   [](const DxfItem& item) { return item.code == 100 && item.value == "AcDbEntity"sv; });
   if (marker != body.end()) {
     kept.assign(body.begin(), marker);
     for (i = static_cast<size_t>(marker - body.begin()) + 1; i < body.size() && body[i].code != 100; ++i) {
@@ -1337,9 +1339,9 @@ void Reader::objectsSection(const Section& s) {
 }
 
 std::unique_ptr<AcDbObject> Reader::object(const Raw& raw, DxfItems body) {
-  if (raw.type == "ACAD_PROXY_OBJECT") return fromRecord(raw, false);
+  if (raw.type == "ACAD_PROXY_OBJECT"sv) return fromRecord(raw, false);
   std::unique_ptr<AcDbObject> obj;
-  if (raw.type == "DICTIONARY" || raw.type == "ACDBDICTIONARYWDFLT") {
+  if (raw.type == "DICTIONARY"sv || raw.type == "ACDBDICTIONARYWDFLT"sv) {
     // Plot style placeholders are names, not objects, and a default entry is
     // what the writer gives the plot style dictionary.
     for (size_t i = 0; i + 1 < body.size();) {

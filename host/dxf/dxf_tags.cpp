@@ -23,7 +23,7 @@ using lisp::groupValueKind;
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
+[[gnu::always_inline]] inline std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
@@ -769,13 +769,45 @@ void decodeText(std::vector<Tag>& tags, std::vector<db::Repair>* repairs) {
 
 // --- writing ---------------------------------------------------------------------------
 
+namespace {
+
+// The group-code line of each usual code, made once: "  8\n", " 10\n", ...
+struct CodeLines {
+  static constexpr int kCount = 1100;
+  char text[kCount][8];
+  unsigned char size[kCount];
+  CodeLines() {
+    for (int code = 0; code < kCount; ++code) {
+      char digits[8];
+      const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, code).ptr - digits);
+      size_t at = 0;
+      for (size_t pad = n; pad < 3; ++pad) text[code][at++] = ' ';
+      for (size_t k = 0; k < n; ++k) text[code][at++] = digits[k];
+      text[code][at++] = '\n';
+      size[code] = static_cast<unsigned char>(at);
+    }
+  }
+};
+
+const CodeLines& codeLines() {
+  static const CodeLines lines;
+  return lines;
+}
+
+}  // namespace
+
 void TagWriter::put(int code, std::string_view value) {
-  char head[16];
-  auto res = std::to_chars(head, head + sizeof head, code);
-  const size_t n = static_cast<size_t>(res.ptr - head);
-  if (n < 3) out_.append(3 - n, ' ');
-  out_.append(head, n);
-  out_.push_back('\n');
+  if (code >= 0 && code < CodeLines::kCount) {
+    const CodeLines& lines = codeLines();
+    out_.append(lines.text[code], lines.size[code]);
+  } else {
+    char head[16];
+    auto res = std::to_chars(head, head + sizeof head, code);
+    const size_t n = static_cast<size_t>(res.ptr - head);
+    if (n < 3) out_.append(3 - n, ' ');
+    out_.append(head, n);
+    out_.push_back('\n');
+  }
   const GroupValue kind = groupValueKind(code);
   if (kind == GroupValue::String || kind == GroupValue::Unknown) {
     bool plain = true;
