@@ -24,6 +24,7 @@
 #include "db/entities.h"
 #include "dxf/dxf_common.h"
 #include "dxf/dxf_tags.h"
+#include "dxf/mapped_file.h"
 #include "lisp/group_codes.h"
 
 namespace qs::dxf {
@@ -1460,18 +1461,7 @@ Acad::ErrorStatus readText(AcDbDatabase& db, std::string_view text, std::string&
 
 // A regular file is mapped rather than copied; the reader hands back the
 // pages it is done with.
-struct Mapped {
-  const char* base = nullptr;
-  size_t size = 0;
-};
-
-void releaseMapped(void* context, size_t from, size_t to) {
-  const auto* m = static_cast<const Mapped*>(context);
-  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  const size_t a = from / page * page;
-  const size_t b = std::min(to, m->size) / page * page;
-  if (b > a) ::madvise(const_cast<char*>(m->base) + a, b - a, MADV_DONTNEED);
-}
+void releaseMapped(void* context, size_t from, size_t to) { static_cast<const MappedFile*>(context)->release(from, to); }
 
 }  // namespace
 
@@ -1490,14 +1480,16 @@ Acad::ErrorStatus readDrawing(AcDbDatabase& db, const std::string& path, std::st
                 " MiB, the largest drawing this host reads";
         return Acad::eOutOfMemory;
       }
-      void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      MappedFile mapped(fd, size);
       ::close(fd);
-      if (base != MAP_FAILED) {
-        ::madvise(base, size, MADV_SEQUENTIAL);
-        Mapped mapped{static_cast<const char*>(base), size};
-        const Acad::ErrorStatus es =
-            readText(db, std::string_view(mapped.base, size), error, releaseMapped, &mapped);
-        ::munmap(base, size);
+      if (mapped.ok()) {
+        Acad::ErrorStatus es = readText(db, mapped.text(), error, releaseMapped, &mapped);
+        // Another program cut the file short while it was read: what was
+        // read past its new end was not the drawing.
+        if (mapped.cut()) {
+          error = "the file was cut short while it was read";
+          es = Acad::eFileAccessErr;
+        }
         if (es != Acad::eOk) error = path + ": " + error;
         return es;
       }
