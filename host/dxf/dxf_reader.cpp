@@ -462,6 +462,7 @@ void Reader::streamedEntities(const StreamedSection& s) {
   std::vector<db::Repair> again;  // the first pass listed what splitting mends
   TagCursor cursor(text_, &again);
   cursor.seek(s.start);
+  cursor.setNumbersChecked(true);  // and checked every number
   releasedFrom_ = s.start.pos;
   Tag pending;
   if (!cursor.next(pending)) return;
@@ -847,6 +848,8 @@ void Reader::setXData(AcDbObject& obj, const DxfItems& xdata) {
 // Layers and linetypes an entity names but the drawing lacks are added, so
 // that the entity's properties stay what the file says.
 void Reader::resolveNames(AcDbEntity& e) {
+  // Usually the records are there: the names resolve at once.
+  if (!e.isDatabaseResident() && db::Internals::resolveEntityNames(&e, &db_) == Acad::eOk) return;
   if (e.layerId().isNull()) ensureRecord(store_.layerTable, AcDbLayerTableRecord::desc(), e.layer());
   if (e.linetypeId().isNull()) ensureRecord(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), e.linetype());
   if (e.isDatabaseResident() || db::Internals::resolveEntityNames(&e, &db_) == Acad::eOk) return;

@@ -174,6 +174,17 @@ std::string decodeControl(std::string_view s) {
 
 namespace {
 
+bool isNumberCode(int code) {
+  switch (groupValueKind(code)) {
+    case GroupValue::Int16:
+    case GroupValue::Int32:
+    case GroupValue::Int64:
+    case GroupValue::Real:
+    case GroupValue::Point: return true;
+    default: return false;
+  }
+}
+
 bool isPointerCode(int code) { return groupValueKind(code) == GroupValue::Ename || (code >= 320 && code <= 329) || code == 1005; }
 
 // Checks a value against the kind its group code implies and stores it in
@@ -397,6 +408,8 @@ bool TagCursor::next(Tag& tag) {
     tag.value.clear();
     if (skim_ && skimmed(tag, valueLine)) {
       // checked, value not kept
+    } else if (numbersChecked_ && isNumberCode(code)) {
+      tag.value.assign(trimmed(valueLine));
     } else if (!settleValue(tag, valueLine, Where{"line", lineNo_, code}, error_, repairs_)) {
       ended_ = true;
       return false;

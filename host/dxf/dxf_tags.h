@@ -55,6 +55,9 @@ class TagCursor {
   // Checks values as usual but keeps only those of types (0), handles and
   // group markers (102): for a first look through a section.
   void setSkim(bool skim) { skim_ = skim; }
+  // For a second reading of text whose numbers were all checked the first
+  // time: numbers are taken as they stand.
+  void setNumbersChecked(bool checked) { numbersChecked_ = checked; }
   // For a first look through a section: passes over the next pair when it
   // is of the plainest kind (a group code of digits, and a number in a form
   // next() accepts or text that is not a type, handle or group marker) and
@@ -74,6 +77,7 @@ class TagCursor {
   size_t lineNo_ = 0;
   bool ended_ = false;
   bool skim_ = false;
+  bool numbersChecked_ = false;
   std::string error_;
 };
 

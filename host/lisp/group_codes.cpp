@@ -1,10 +1,14 @@
 #include "lisp/group_codes.h"
 
+#include <array>
+
 #include "lisp/ads.h"
 
 namespace qs::lisp {
 
-GroupValue groupValueKind(int code) {
+namespace {
+
+constexpr GroupValue kindOf(int code) {
   if (code == RTDXF0) return GroupValue::String;
   if (code < 0) return (code == -1 || code == -2) ? GroupValue::Ename : GroupValue::Unknown;
   if (code <= 9) return GroupValue::String;
@@ -54,6 +58,22 @@ GroupValue groupValueKind(int code) {
   if (code == 1070) return GroupValue::Int16;
   if (code == 1071) return GroupValue::Int32;
   return GroupValue::Unknown;
+}
+
+// The usual codes looked up rather than searched for: a drawing file asks
+// for the kind of every value it holds, several times.
+constexpr int kTabled = 1072;
+constexpr std::array<GroupValue, kTabled> kKinds = []() {
+  std::array<GroupValue, kTabled> kinds{};
+  for (int code = 0; code < kTabled; ++code) kinds[static_cast<size_t>(code)] = kindOf(code);
+  return kinds;
+}();
+
+}  // namespace
+
+GroupValue groupValueKind(int code) {
+  if (code >= 0 && code < kTabled) return kKinds[static_cast<size_t>(code)];
+  return kindOf(code);
 }
 
 }  // namespace qs::lisp
