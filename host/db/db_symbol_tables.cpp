@@ -452,9 +452,16 @@ bool AcDbBlockTableRecord::isAnonymous() const { return !getName().empty() && ge
 bool AcDbBlockTableRecord::hasAttributeDefinitions() const {
   const AcRxClass* attdef = acrxFindClass("AcDbAttributeDefinition");
   if (attdef == nullptr) return false;
+  // Model space may hold a million entities of a few classes: a run of
+  // entities of one class has its class checked once.
+  const AcRxClass* lastOther = nullptr;
   for (const AcDbObjectId& id : entities_) {
     const AcDbObject* obj = peek(id);
-    if (obj != nullptr && !id.isErased() && obj->isKindOf(attdef)) return true;
+    if (obj == nullptr || id.isErased()) continue;
+    const AcRxClass* cls = obj->isA();
+    if (cls == lastOther) continue;
+    if (cls != nullptr && cls->isDerivedFrom(attdef)) return true;
+    lastOther = cls;
   }
   return false;
 }

@@ -385,40 +385,41 @@ void Reader::skipEntities(TagCursor& cursor, std::vector<Tag>& tags, bool& ok) {
     if (isObject) s.objectHandles.push_back(handle);
   };
   for (;;) {
-    // Most pairs are numbers and plain text, which only end the leading
-    // items of their object.
-    if (int code = 0; cursor.passPlain(code)) {
-      if (!started) break;
-      if (!inAppGroup) endHead();
-      released(cursor.position());
-      continue;
+    // Most pairs are plain (numbers, hexadecimal handles, text without
+    // control characters) and are looked at where they stand; next() reads
+    // the rest.
+    int code = 0;
+    std::string_view value;
+    if (!cursor.passPlain(code, value)) {
+      if (!cursor.next(tag)) break;
+      code = tag.code;
+      value = tag.value;
     }
-    if (!cursor.next(tag)) break;
-    if (tag.code == 0) {
+    if (code == 0) {
       endHead();
-      if (tag.value == "ENDSEC"sv) {
+      if (value == "ENDSEC"sv) {
         tags.push_back(tag);
         streamed_.push_back(std::move(s));
         return;
       }
-      if (tag.value == "SECTION"sv || tag.value == "EOF"sv) break;
+      if (value == "SECTION"sv || value == "EOF"sv) break;
       started = true;
       inHead = true;
       inAppGroup = false;
       sawOwner = false;
       handle = 0;
-      isObject = !isStructure(tag.value);
+      isObject = !isStructure(value);
       continue;
     }
     if (!started) break;
     if (inAppGroup) {
-      if (tag.code == 102) inAppGroup = false;
+      if (code == 102) inAppGroup = false;
     } else if (inHead) {
-      if (tag.code == 5 || tag.code == 105) {
-        if (handle == 0) handle = AcDbHandle(tag.value.c_str()).value();
-      } else if (tag.code == 330 && !sawOwner) {
+      if (code == 5 || code == 105) {
+        if (handle == 0) handle = AcDbHandle(std::string(value).c_str()).value();
+      } else if (code == 330 && !sawOwner) {
         sawOwner = true;
-      } else if (tag.code == 102 && !tag.value.empty() && tag.value[0] == '{') {
+      } else if (code == 102 && !value.empty() && value[0] == '{') {
         inAppGroup = true;
       } else {
         endHead();

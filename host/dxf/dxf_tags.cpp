@@ -323,7 +323,7 @@ bool TagCursor::skimmed(Tag& tag, std::string_view raw) {
   }
 }
 
-bool TagCursor::passPlain(int& code) {
+bool TagCursor::passPlain(int& code, std::string_view& plain) {
   if (ended_) return false;
   const char* const data = text_.data();
   const size_t size = text_.size();
@@ -345,23 +345,42 @@ bool TagCursor::passPlain(int& code) {
   if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
   switch (groupValueKind(c)) {
     case GroupValue::String:
-      // Comments are not pairs of their object: next() passes them by.
-      if (c == 0 || c == 102 || c == 999 || isHandleText(c)) return false;
+      if (c == 0) {
+        value = trimmed(value);
+        // The end of a section or file: next() says what follows.
+        if (value == "ENDSEC" || value == "SECTION" || value == "EOF") return false;
+      } else if (isHandleText(c)) {
+        value = trimmed(value);
+        if (value.empty() || !isHexText(value)) return false;
+      } else if (c == 999) {
+        return false;  // comments are not pairs of their object: next() passes them by
+      } else {
+        for (char ch : value) {
+          if (ch == '^') return false;  // control characters to decode
+        }
+      }
       break;
     case GroupValue::Int16:
     case GroupValue::Int32:
     case GroupValue::Int64:
-      if (!isInteger(trimmed(value))) return false;
+      value = trimmed(value);
+      if (!isInteger(value)) return false;
       break;
     case GroupValue::Real:
     case GroupValue::Point:
-      if (!isReal(trimmed(value))) return false;
+      value = trimmed(value);
+      if (!isReal(value)) return false;
+      break;
+    case GroupValue::Ename:
+      value = trimmed(value);
+      if (value.empty() || !isHexText(value)) return false;
       break;
     default: return false;
   }
   pos_ = end + 1;
   lineNo_ += 2;
   code = c;
+  plain = value;
   return true;
 }
 

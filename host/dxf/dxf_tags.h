@@ -60,10 +60,13 @@ class TagCursor {
   void setNumbersChecked(bool checked) { numbersChecked_ = checked; }
   // For a first look through a section: passes over the next pair when it
   // is of the plainest kind (a group code of digits, and a number in a form
-  // next() accepts or text that is not a type, handle or group marker) and
-  // gives its code; false, with nothing read, for any other pair, which
-  // next() then reads (and checks, mends or refuses) as usual.
-  bool passPlain(int& code);
+  // next() accepts, a handle or pointer of hexadecimal digits, a type other
+  // than ENDSEC, SECTION and EOF, or text without control characters) and
+  // gives its code and the value next() would give (numbers and other text
+  // as they stand, not checked further); false, with nothing read, for any
+  // other pair, which next() then reads (and checks, mends or refuses) as
+  // usual.
+  bool passPlain(int& code, std::string_view& value);
   // Bytes of the text read so far.
   size_t position() const { return pos_; }
 
