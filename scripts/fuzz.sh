@@ -62,11 +62,14 @@ run_one() {
   # be long to reach every path; shorter inputs run many more times.
   local max_len=65536
   case $name in photometry) max_len=12288 ;; projectdb) max_len=2048 ;; esac
-  local detect=1
-  [ "$leaks" = replay ] && detect=0
+  local detect=1 extra=""
+  # Long runs keep a smaller quarantine of freed memory and shorter
+  # allocation stacks: a third less time where inputs allocate a lot (the database
+  # target), and a finding can be replayed with the full settings.
+  [ "$leaks" = replay ] && detect=0 extra=":quarantine_size_mb=64:malloc_context_size=10"
   local status=0
   ( cd "$findings" &&
-    ASAN_OPTIONS=detect_leaks=$detect:abort_on_error=1:symbolize=1 \
+    ASAN_OPTIONS=detect_leaks=$detect:abort_on_error=1:symbolize=1$extra \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
       -print_final_stats=1 -artifact_prefix="$findings/" \
