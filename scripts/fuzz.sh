@@ -13,9 +13,9 @@
 # A run starts from the committed seeds (fuzz/corpus/TARGET) and the corpus
 # that earlier runs grew (build/fuzz/corpus/TARGET, kept between runs). A
 # finding (crash, hang over 10 s or 30 s in a long run, sanitizer report,
-# leak, more than 2 GB) is
-# written to build/fuzz/findings/TARGET/ and makes the run fail. Run it under
-# nice on a shared machine: nice -n 19 scripts/fuzz.sh lisp 600.
+# leak, more than 2 GB) is written to build/fuzz/findings/TARGET/ and makes
+# the run fail. Run it under nice on a shared machine:
+# nice -n 19 scripts/fuzz.sh lisp 600.
 #
 # Each single-target run adds a line to build/fuzz/runs.tsv (date, target,
 # executions, seconds, corpus files, result); `totals` sums it. Long runs
