@@ -38,15 +38,24 @@ void DrawingView::regenerate(AcApDocument* doc) {
   }
   if (doc_ == nullptr || doc_->database() == nullptr) {
     list_.clear();
+    builtChanges_.reset();
   } else {
+    AcDbDatabase& db = *doc_->database();
     syncFromDocument();
     if (!fitted_) {
       // The first drawing shown: its extents, before the curves are divided.
-      list_.build(*doc_->database(), 0.0);
+      list_.build(db, 0.0);
+      builtChanges_.reset();
       zoomExtents();
     }
+    // The list is made again only when the drawing changed since it was
+    // made, or the view came much closer: on a large drawing making it and
+    // drawing it again cost far more than answering a prompt. A changed view
+    // marks the picture out of date itself.
+    if (builtChanges_ == db.changeCount() && scale_ <= 2.0 * builtScale_) return;
     builtScale_ = scale_;
-    list_.build(*doc_->database(), deviationFor(scale_));
+    list_.build(db, deviationFor(scale_));
+    builtChanges_ = db.changeCount();
   }
   backingValid_ = false;
   update();
@@ -118,6 +127,7 @@ void DrawingView::zoomExtents() {
   if (doc_ != nullptr && doc_->database() != nullptr && scale_ > 2.0 * builtScale_) {
     builtScale_ = scale_;
     list_.build(*doc_->database(), deviationFor(scale_));
+    builtChanges_ = doc_->database()->changeCount();
   }
   backingValid_ = false;
   update();
@@ -132,6 +142,7 @@ void DrawingView::zoomAbout(const QPointF& device, double factor) {
   if (doc_ != nullptr && doc_->database() != nullptr && scale_ > 4.0 * builtScale_) {
     builtScale_ = scale_;
     list_.build(*doc_->database(), deviationFor(scale_));
+    builtChanges_ = doc_->database()->changeCount();
   }
   backingValid_ = false;
   syncToDocument();

@@ -9,6 +9,7 @@
 // mouse input and keys are handed on as signals in world coordinates.
 #pragma once
 
+#include <cstdint>
 #include <QImage>
 #include <QWidget>
 
@@ -94,6 +95,7 @@ class DrawingView : public QWidget {
   AcApDocument* doc_ = nullptr;
   DisplayList list_;
   double builtScale_ = 0.0;
+  std::optional<std::uint64_t> builtChanges_;  // the drawing's change count when the list was made
   QPointF center_{0.0, 0.0};
   double scale_ = 1.0;  // pixels per world unit
   bool fitted_ = false;

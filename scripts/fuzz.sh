@@ -12,9 +12,10 @@
 #
 # A run starts from the committed seeds (fuzz/corpus/TARGET) and the corpus
 # that earlier runs grew (build/fuzz/corpus/TARGET, kept between runs). A
-# finding (crash, hang over 10 s, sanitizer report, leak, more than 2 GB) is
-# written to build/fuzz/findings/TARGET/ and makes the run fail. Run it under
-# nice on a shared machine: nice -n 19 scripts/fuzz.sh lisp 600.
+# finding (crash, hang over 10 s or 30 s in a long run, sanitizer report,
+# leak, more than 2 GB) is written to build/fuzz/findings/TARGET/ and makes
+# the run fail. Run it under nice on a shared machine:
+# nice -n 19 scripts/fuzz.sh lisp 600.
 #
 # Each single-target run adds a line to build/fuzz/runs.tsv (date, target,
 # executions, seconds, corpus files, result); `totals` sums it. Long runs
@@ -62,13 +63,20 @@ run_one() {
   # be long to reach every path; shorter inputs run many more times.
   local max_len=65536
   case $name in photometry) max_len=12288 ;; projectdb) max_len=2048 ;; esac
-  local detect=1
-  [ "$leaks" = replay ] && detect=0
+  local detect=1 extra=""
+  # Long runs keep a smaller quarantine of freed memory and shorter
+  # allocation stacks: a third less time where inputs allocate a lot (the database
+  # target), and a finding can be replayed with the full settings.
+  # They also allow an input 30 s before calling it a hang: niced beside
+  # builds, an input that takes 2 s alone (printing 16 MiB under the
+  # sanitizers) has gone past 10.
+  local timeout=10
+  [ "$leaks" = replay ] && detect=0 extra=":quarantine_size_mb=64:malloc_context_size=10" timeout=30
   local status=0
   ( cd "$findings" &&
-    ASAN_OPTIONS=detect_leaks=$detect:abort_on_error=1:symbolize=1 \
+    ASAN_OPTIONS=detect_leaks=$detect:abort_on_error=1:symbolize=1$extra \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
+    "$bin" -max_total_time="$seconds" -timeout=$timeout -rss_limit_mb=2048 -max_len=$max_len \
       -print_final_stats=1 -artifact_prefix="$findings/" \
       "$corpus" "$root/fuzz/corpus/$name" ) >"$log" 2>&1 || status=$?
   if [ "$status" -eq 0 ] && [ "$leaks" = replay ]; then
@@ -76,7 +84,7 @@ run_one() {
     ( cd "$findings" &&
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1 \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      "$bin" -runs=0 -timeout=10 -rss_limit_mb=2048 -max_len=$max_len -artifact_prefix="$findings/" \
+      "$bin" -runs=0 -timeout=$timeout -rss_limit_mb=2048 -max_len=$max_len -artifact_prefix="$findings/" \
         "$corpus" "$root/fuzz/corpus/$name" ) >>"$log" 2>&1 || status=$?
   fi
   local runs corpus_size

@@ -2,7 +2,8 @@
 //  - The demo drawing (scripts/demo.sh writes out/demo/plan.dxf) opened and
 //    drawn at its extents into the view's image, against the picture the
 //    plain renderer (qscad render, cairo) makes of it at the same size.
-//  - A drawing of 100 000 entities: building the display list once, a full
+//  - A drawing of 100 000 entities: building the display list after a
+//    change, a prompt after an answer that changed nothing, a full
 //    redraw at its extents, and one frame of a pan (what a middle-button
 //    drag costs per mouse move).
 #include <benchmark/benchmark.h>
@@ -111,6 +112,7 @@ void BM_DemoRedraw(benchmark::State& state) {
   view.regenerate(doc);
   view.zoomExtents();
   for (auto _ : state) {
+    doc->database()->noteChange();
     view.regenerate(doc);
     view.renderBacking();
   }
@@ -190,12 +192,25 @@ LargeDrawing& large() {
   return d;
 }
 
+// After a change: the display list made again.
 void BM_Large_BuildDisplayList(benchmark::State& state) {
   LargeDrawing& d = large();
-  for (auto _ : state) d.view->regenerate(d.doc);
+  for (auto _ : state) {
+    d.doc->database()->noteChange();
+    d.view->regenerate(d.doc);
+  }
   state.counters["strokes"] = static_cast<double>(d.view->displayList().strokeCount());
 }
 BENCHMARK(BM_Large_BuildDisplayList)->Unit(benchmark::kMillisecond);
+
+// What a prompt costs when the answer before it changed nothing (a zoom, a
+// point given to a command that draws at its end).
+void BM_Large_PromptWithoutChange(benchmark::State& state) {
+  LargeDrawing& d = large();
+  d.view->regenerate(d.doc);
+  for (auto _ : state) d.view->regenerate(d.doc);
+}
+BENCHMARK(BM_Large_PromptWithoutChange)->Unit(benchmark::kMicrosecond);
 
 void BM_Large_FullRedraw(benchmark::State& state) {
   LargeDrawing& d = large();

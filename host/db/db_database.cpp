@@ -96,6 +96,7 @@ Acad::ErrorStatus AcDbDatabase::Store::fill(qs::db::Slot* slot, AcDbObject* obj,
       db->textstyle_ = AcDbObjectId(slot);
     }
   }
+  db->noteChange();
   if (db->objectAppended) db->objectAppended(obj);
   return Acad::eOk;
 }
@@ -131,6 +132,10 @@ lisp::Value point3(double x, double y, double z) {
 }  // namespace
 
 AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : store_(std::make_unique<Store>(this)) {
+  // Each database counts from its own start, so a database made where
+  // another was never shows that one's count.
+  static std::uint64_t made = 0;
+  changes_ = ++made << 40;
   qs::db::registerDatabaseClasses();
   using lisp::makeInt;
   using lisp::makeReal;
@@ -269,6 +274,7 @@ double realVar(const AcDbDatabase& db, const char* name, double fallback) {
 }  // namespace
 
 Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layer) {
+  ++changes_;
   const AcDbSymbolTableRecord* rec = recordIn(layer, this, AcDbLayerTableRecord::desc());
   if (rec == nullptr) return Acad::eInvalidInput;
   clayer_ = layer;
@@ -277,6 +283,7 @@ Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layer) {
 }
 
 Acad::ErrorStatus AcDbDatabase::setTextstyle(AcDbObjectId style) {
+  ++changes_;
   const AcDbSymbolTableRecord* rec = recordIn(style, this, AcDbTextStyleTableRecord::desc());
   if (rec == nullptr) return Acad::eInvalidInput;
   textstyle_ = style;
@@ -294,24 +301,28 @@ int AcDbDatabase::insunits() const {
 }
 
 Acad::ErrorStatus AcDbDatabase::setDimscale(double scale) {
+  ++changes_;
   if (scale < 0.0) return Acad::eNegativeValueNotAllowed;
   header_["$DIMSCALE"] = lisp::makeReal(scale);
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::setTextsize(double size) {
+  ++changes_;
   if (!(size > 0.0)) return Acad::eInvalidInput;
   header_["$TEXTSIZE"] = lisp::makeReal(size);
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::setLtscale(double scale) {
+  ++changes_;
   if (!(scale > 0.0)) return Acad::eInvalidInput;
   header_["$LTSCALE"] = lisp::makeReal(scale);
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::setInsunits(int units) {
+  ++changes_;
   if (units < 0 || units > 24) return Acad::eInvalidInput;
   header_["$INSUNITS"] = lisp::makeInt(units);
   return Acad::eOk;
@@ -324,6 +335,7 @@ lisp::Value AcDbDatabase::headerVariable(const std::string& name) const {
 }
 
 void AcDbDatabase::setHeaderVariable(const std::string& name, lisp::Value value) {
+  ++changes_;
   // Variables that stand for objects or the handle seed stay in step with them.
   if (name == "$HANDSEED") {
     if (lisp::is(value, lisp::Kind::String)) reserveHandle(AcDbHandle(lisp::as<lisp::String>(value).value.c_str()));

@@ -6,6 +6,7 @@
 // ACAD_GROUP and ACAD_PLOTSTYLENAME).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,6 +110,15 @@ class AcDbDatabase : public AcRxObject {
   // or read), so the editor can undo the addition.
   std::function<void(AcDbObject*)> objectAppended;
 
+  // --- changes ----------------------------------------------------------------------
+  // Grows with every change to the drawing and to what it shows: an object
+  // closed after writing, an object added, a change undone or redone, a
+  // header variable set, an entity highlighted or no longer. A
+  // view compares it with what it last drew instead of drawing again; no
+  // two databases of a session share a value.
+  std::uint64_t changeCount() const { return changes_; }
+  void noteChange() { ++changes_; }
+
   // For the database layer.
   struct Store;
   Store& store() const { return *store_; }
@@ -119,6 +129,7 @@ class AcDbDatabase : public AcRxObject {
   AcDbObjectId textstyle_;
   std::map<std::string, qs::lisp::Value> header_;
   std::string filename_;
+  std::uint64_t changes_ = 0;
 };
 
 // File search of the host: finds a support file (block drawings, templates)

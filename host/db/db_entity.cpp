@@ -289,12 +289,16 @@ Acad::ErrorStatus AcDbEntity::intersectWith(const AcDbEntity* other, AcDb::Inter
 Acad::ErrorStatus AcDbEntity::explode(AcDbVoidPtrArray& entitySet) const { return subExplode(entitySet); }
 void AcDbEntity::list() const { subList(); }
 
+// Highlighting changes no data but what a view shows: views redraw by the
+// database's change count.
 Acad::ErrorStatus AcDbEntity::highlight() const {
+  if (!highlighted_ && database() != nullptr) database()->noteChange();
   highlighted_ = true;
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbEntity::unhighlight() const {
+  if (highlighted_ && database() != nullptr) database()->noteChange();
   highlighted_ = false;
   return Acad::eOk;
 }

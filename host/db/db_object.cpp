@@ -64,6 +64,7 @@ Acad::ErrorStatus AcDbObject::downgradeOpen() {
   slot_->writer = false;
   slot_->isNew = false;
   slot_->readers = 1;
+  slot_->database->noteChange();
   return Acad::eOk;
 }
 
@@ -72,6 +73,7 @@ Acad::ErrorStatus AcDbObject::close() {
   if (slot_->writer) {
     slot_->writer = false;
     slot_->isNew = false;
+    slot_->database->noteChange();
     return Acad::eOk;
   }
   if (slot_->readers > 0) {

@@ -1,10 +1,15 @@
 #include "db/db_slot_table.h"
 
+#include <algorithm>
+
 #include "db/db_slot.h"
 
 namespace qs::db {
 
 namespace {
+// Blocks double from the first size to the last: a small drawing (a new
+// one, a block file) makes and clears few slots, a large one few blocks.
+constexpr std::size_t kFirstBlockSlots = 64;
 constexpr std::size_t kBlockSlots = 1024;
 // A handle goes to the array when it is at most this far past the array's
 // end (the array then grows at least to twice its size).
@@ -21,8 +26,9 @@ Slot* SlotTable::find(std::uint64_t handle) const {
 }
 
 Slot* SlotTable::allocate() {
-  if (blocks_.empty() || usedInBlock_ == kBlockSlots) {
-    blocks_.push_back(std::make_unique<Slot[]>(kBlockSlots));
+  if (blocks_.empty() || usedInBlock_ == blockSlots_) {
+    blockSlots_ = blocks_.empty() ? kFirstBlockSlots : std::min(2 * blockSlots_, kBlockSlots);
+    blocks_.push_back(std::make_unique<Slot[]>(blockSlots_));
     usedInBlock_ = 0;
   }
   return &blocks_.back()[usedInBlock_++];

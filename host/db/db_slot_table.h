@@ -1,8 +1,8 @@
 // A database's slots by handle. Drawings number their objects densely from
 // 1, so slots are found by indexing an array with the handle; handles far
 // beyond the others (a file that numbers sparsely) go to an ordered map.
-// Slots live in fixed-size blocks: their addresses never change (ids are
-// pointers to them) and a million of them cost a few allocations.
+// Slots live in blocks: their addresses never change (ids are pointers to
+// them) and a million of them cost a few allocations.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,7 @@ class SlotTable {
   std::vector<Slot*> dense_;                // by handle, below dense_.size()
   std::map<std::uint64_t, Slot*> sparse_;  // every handle here is >= dense_.size()
   std::vector<std::unique_ptr<Slot[]>> blocks_;
+  std::size_t blockSlots_ = 0;  // the size of the last block
   std::size_t usedInBlock_ = 0;
   std::size_t count_ = 0;
 };

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
 #include <vector>
 
 #include "db/db_dictionary.h"
@@ -726,6 +729,51 @@ std::string drawingText(AcDbDatabase& db, const WriteOptions& options) {
   std::string text = head.take();
   text += body.text();
   return text;
+}
+
+namespace {
+
+// A stream that keeps only a digest (64-bit FNV-1a) of what passes through it.
+class DigestBuffer : public std::streambuf {
+ public:
+  std::uint64_t value = 14695981039346656037ull;
+  void add(std::string_view bytes) {
+    for (const unsigned char c : bytes) {
+      value ^= c;
+      value *= 1099511628211ull;
+    }
+  }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    add(std::string_view(s, static_cast<std::size_t>(n)));
+    return n;
+  }
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    const char c = traits_type::to_char_type(ch);
+    add(std::string_view(&c, 1));
+    return ch;
+  }
+};
+
+}  // namespace
+
+std::uint64_t drawingDigest(AcDbDatabase& db, const WriteOptions& options) {
+  Writer writer(db, options.plain, options.plainCopies);
+  DigestBuffer rest;
+  std::ostream restStream(&rest);
+  TagWriter head;
+  TagWriter body(&restStream);
+  writer.run(head, body);
+  body.flush();
+  // The head comes first in the file: its digest, then the rest's, both
+  // folded in.
+  DigestBuffer whole;
+  whole.add(head.text());
+  const std::uint64_t restValue = rest.value;
+  whole.add(std::string_view(reinterpret_cast<const char*>(&restValue), sizeof restValue));
+  return whole.value;
 }
 
 namespace {

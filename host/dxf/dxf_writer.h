@@ -8,6 +8,7 @@
 // back with the items they were read with.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "db/db_database.h"
@@ -31,6 +32,10 @@ inline constexpr const char* kPlainCopyApp = "QS_PLAIN_COPY";
 
 // The text of the file.
 std::string drawingText(AcDbDatabase& db, const WriteOptions& options = {});
+
+// A 64-bit digest of the text drawingText would give, made as the text is
+// written, without holding it: equal for drawings that would save the same.
+std::uint64_t drawingDigest(AcDbDatabase& db, const WriteOptions& options = {});
 
 // Writes the file through a temporary file in the same folder that then
 // replaces the target, so a failed save leaves the previous file intact.

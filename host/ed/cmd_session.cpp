@@ -190,7 +190,7 @@ CommandStatus panCommand() {
 
 std::size_t drawingDigest(AcDbDatabase& db) {
   try {
-    return std::hash<std::string>()(dxf::drawingText(db));
+    return dxf::drawingDigest(db);
   } catch (const std::exception&) {
     return 0;  // cannot be written: never equal to a digest of a written drawing
   }

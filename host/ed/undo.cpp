@@ -166,6 +166,7 @@ bool UndoHistory::takeBack(AcDbDatabase* db, Group& g, std::string& problem, Gro
     // The object as it is now, so that redo can bring it back.
     if (inverse != nullptr) inverse->changes.push_back({c->id, false, slot->erased, undoRecordOf(slot->object.get())});
     WriteAccess writing(slot);
+    db->noteChange();
     if (c->created) {
       slot->erased = true;
       continue;

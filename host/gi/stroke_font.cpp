@@ -1,5 +1,7 @@
 #include "gi/stroke_font.h"
 
+#include "gi/mtext_format.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -215,7 +217,6 @@ const Font& font() {
 }
 
 constexpr char32_t kReplacement = 0xFFFD;
-constexpr char32_t kNoBreakSpace = 0x00A0;
 
 }  // namespace
 
@@ -421,93 +422,24 @@ std::string decodeTextCodes(std::string_view text) {
   return out;
 }
 
+// The plain text of each paragraph, from the one reading of the formatting
+// codes that drawing uses too: a stack reads "top/bottom" (a superscript or
+// subscript alone has no bar).
 std::vector<std::string> parseMText(std::string_view s) {
-  std::vector<std::string> paragraphs(1);
-  size_t i = 0;
-  auto skipPastSemicolon = [&](size_t from) {
-    const size_t semi = s.find(';', from);
-    return semi == std::string_view::npos ? s.size() : semi + 1;
-  };
-  while (i < s.size()) {
-    std::string& out = paragraphs.back();
-    const char c = s[i];
-    if (c == '{' || c == '}') {
-      ++i;
-    } else if (c == '\n') {
-      paragraphs.emplace_back();
-      ++i;
-    } else if (c == '%') {
-      const size_t n = percentCode(s, i, out);
-      if (n == 0) out += c;
-      i += std::max<size_t>(n, 1);
-    } else if (c != '\\' || i + 1 >= s.size()) {
-      out += c;
-      ++i;
-    } else {
-      const char code = s[i + 1];
-      switch (code) {
-        case 'P':
-          paragraphs.emplace_back();
-          i += 2;
-          break;
-        case '\\':
-        case '{':
-        case '}':
-          out += code;
-          i += 2;
-          break;
-        case '~':
-          out += encodeUtf8(kNoBreakSpace);
-          i += 2;
-          break;
-        case 'L':
-        case 'l':
-        case 'O':
-        case 'o':
-        case 'K':
-        case 'k':
-          i += 2;
-          break;
-        case 'H':
-        case 'W':
-        case 'Q':
-        case 'T':
-        case 'A':
-        case 'C':
-        case 'c':
-        case 'F':
-        case 'f':
-        case 'p':
-          i = skipPastSemicolon(i + 2);
-          break;
-        case 'S': {
-          const size_t end = skipPastSemicolon(i + 2);
-          const std::string_view body = s.substr(i + 2, end - (i + 2) - (s[end - 1] == ';' ? 1 : 0));
-          const size_t sep = body.find_first_of("^/#");
-          std::string top = decodeTextCodes(body.substr(0, sep));
-          std::string bottom = sep == std::string_view::npos ? "" : decodeTextCodes(body.substr(sep + 1));
-          // A superscript or subscript alone ("2^") has no fraction bar.
-          out += top;
-          if (!top.empty() && !bottom.empty()) out += '/';
-          out += bottom;
-          i = end;
-          break;
-        }
-        case 'U':
-          if (i + 2 < s.size() && s[i + 2] == '+' && appendUnicodeEscape(s, i + 3, out)) {
-            i += 7;
-          } else {
-            out += c;
-            ++i;
-          }
-          break;
-        default:
-          out += c;
-          ++i;
-          break;
+  std::vector<std::string> paragraphs;
+  for (const MTextParagraph& p : parseMTextRuns(s, MTextStyle{})) {
+    std::string& out = paragraphs.emplace_back();
+    for (const MTextRun& run : p.runs) {
+      if (!run.stacked) {
+        out += run.text;
+        continue;
       }
+      out += run.top;
+      if (!run.top.empty() && !run.bottom.empty()) out += '/';
+      out += run.bottom;
     }
   }
+  if (paragraphs.empty()) paragraphs.emplace_back();
   return paragraphs;
 }
 

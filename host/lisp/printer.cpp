@@ -99,31 +99,34 @@ void print(std::string& out, const Value& v, bool escape) {
   // deep as memory allows still prints. A list that shares its parts can
   // stand for a tree far larger than memory ((setq d (list d d)) forty
   // times): its text stops at the longest string, as any string does.
+  // The stack points into the cells (the value printed holds them all), so
+  // a step touches no reference count.
   struct Open {
-    Value rest;  // what is left of the list
+    const Value* rest;  // what is left of the list: v or a cell's cdr
     bool first;
   };
   std::vector<Open> open;
   auto begin = [&](const Value& x) {
     if (printAtom(out, x, escape)) return;
     out += '(';
-    open.push_back(Open{x, true});
+    open.push_back(Open{&x, true});
   };
   begin(v);
   while (!open.empty()) {
     if (out.size() > kMaxStringLength) throw LispError("string too long");
     Open& top = open.back();
-    if (is(top.rest, Kind::Cons)) {
+    const Value& rest = *top.rest;
+    if (is(rest, Kind::Cons)) {
       if (!top.first) out += ' ';
       top.first = false;
-      Value item = as<Cons>(top.rest).car;
-      top.rest = as<Cons>(top.rest).cdr;
-      begin(item);  // may grow the stack: top is not used after this
+      const Cons& cell = as<Cons>(rest);
+      top.rest = &cell.cdr;
+      begin(cell.car);  // may grow the stack: top is not used after this
       continue;
     }
-    if (top.rest) {
+    if (rest) {
       out += " . ";
-      printAtom(out, top.rest, escape);
+      printAtom(out, rest, escape);
     }
     out += ')';
     open.pop_back();

@@ -326,9 +326,10 @@ namespace detail {
 namespace {
 
 std::size_t countForms(const Value& forms) {
+  // Walked by address: copying each cell's handle would touch its count.
   std::size_t n = 0;
-  for (Value p = forms; p; p = as<Cons>(p).cdr) {
-    if (!is(p, Kind::Cons)) throw LispError("bad list: " + toPrin1(forms));
+  for (const Value* p = &forms; *p; p = &as<Cons>(*p).cdr) {
+    if (!is(*p, Kind::Cons)) throw LispError("bad list: " + toPrin1(forms));
     ++n;
   }
   return n;

@@ -150,8 +150,11 @@ TEST_F(CommandRun, UndoStepsBackPerDrawing) {
   // Commands that change nothing leave no step behind.
   run("(command \"LIST\" e \"\")");
   run("(command \"MOVE\" e \"\" '(0 0) '(0 0))");
+  // Undoing is a change a view must redraw for.
+  const std::uint64_t beforeUndo = doc->database()->changeCount();
   run("(command \"UNDO\" 2)");
   EXPECT_EQ(record(tag), afterFirst);
+  EXPECT_NE(doc->database()->changeCount(), beforeUndo);
   run("(command \"UNDO\" \"\")");
   EXPECT_EQ(record(tag), original);
   takeOutput();

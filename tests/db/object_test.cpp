@@ -109,6 +109,38 @@ TEST_F(DbFixture, UpgradeNeedsTheOnlyReaderAndRecordsForUndo) {
   a->close();
 }
 
+// What a view redraws by: every way of changing the drawing moves the count,
+// reading does not, and no two databases share a count.
+TEST_F(DbFixture, ChangeCountMovesOnEveryChangeOnly) {
+  const AcDbObjectId id = addDot({0, 0, 0});
+  std::uint64_t seen = db.changeCount();
+  const auto changed = [&] {
+    const bool moved = db.changeCount() != seen;
+    seen = db.changeCount();
+    return moved;
+  };
+  AcDbObject* obj = nullptr;
+  ASSERT_EQ(acdbOpenAcDbObject(obj, id, AcDb::kForRead), Acad::eOk);
+  obj->close();
+  EXPECT_FALSE(changed()) << "read";
+  ASSERT_EQ(acdbOpenAcDbObject(obj, id, AcDb::kForWrite), Acad::eOk);
+  obj->close();
+  EXPECT_TRUE(changed()) << "written";
+  ASSERT_EQ(acdbOpenAcDbObject(obj, id, AcDb::kForRead), Acad::eOk);
+  ASSERT_EQ(obj->upgradeOpen(), Acad::eOk);
+  ASSERT_EQ(obj->downgradeOpen(), Acad::eOk);
+  EXPECT_TRUE(changed()) << "upgraded and downgraded";
+  obj->close();
+  addDot({1, 1, 0});
+  EXPECT_TRUE(changed()) << "added";
+  db.setHeaderVariable("$PDMODE", qs::lisp::makeInt(3));
+  EXPECT_TRUE(changed()) << "header";
+  ASSERT_EQ(db.setLtscale(2.0), Acad::eOk);
+  EXPECT_TRUE(changed()) << "linetype scale";
+  AcDbDatabase other;
+  EXPECT_NE(other.changeCount(), db.changeCount());
+}
+
 TEST_F(DbFixture, ReadersAreLimited) {
   const AcDbObjectId id = addDot({0, 0, 0});
   std::vector<AcDbObject*> open;

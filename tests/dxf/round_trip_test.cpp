@@ -4,6 +4,7 @@
 #include "dxf_test_support.h"
 
 #include "dxf/dxf_file.h"
+#include "dxf/dxf_writer.h"
 
 namespace dxftest {
 namespace {
@@ -59,6 +60,43 @@ TEST_F(DxfTest, DrawingComesBackObjectByObject) {
   AcDbDatabase again(false);
   ASSERT_EQ(qs::dxf::readFile(again, second.string(), error), Acad::eOk) << error;
   EXPECT_TRUE(sameDatabase(*drawing, again));
+}
+
+// What tells QUIT whether there is anything to save: a change to an entity
+// (written in the streamed part of the file) or to the header moves it, and
+// taking the change back brings it back.
+TEST_F(DxfTest, DigestFollowsWhatSavingWouldWrite) {
+  auto drawing = makeDrawing();
+  const std::uint64_t saved = qs::dxf::drawingDigest(*drawing);
+  EXPECT_EQ(qs::dxf::drawingDigest(*drawing), saved);
+  // The marker's layer is locked: unlocked, then locked again.
+  const auto lockLayer = [&](bool locked) {
+    Marker* marker = nullptr;
+    ASSERT_EQ(acdbOpenObject(marker, firstOf(*drawing, Marker::desc()), AcDb::kForRead), Acad::eOk);
+    const AcDbObjectId layerId = marker->layerId();
+    marker->close();
+    AcDbLayerTableRecord* layer = nullptr;
+    ASSERT_EQ(acdbOpenObject(layer, layerId, AcDb::kForWrite), Acad::eOk);
+    layer->setIsLocked(locked);
+    layer->close();
+  };
+  lockLayer(false);
+  EXPECT_NE(qs::dxf::drawingDigest(*drawing), saved);
+  const auto relabel = [&](const char* label) {
+    Marker* marker = nullptr;
+    ASSERT_EQ(acdbOpenObject(marker, firstOf(*drawing, Marker::desc()), AcDb::kForWrite), Acad::eOk);
+    marker->label = label;
+    marker->close();
+  };
+  relabel("M-2");
+  lockLayer(true);
+  EXPECT_NE(qs::dxf::drawingDigest(*drawing), saved);
+  lockLayer(false);
+  relabel("M-1");
+  lockLayer(true);
+  EXPECT_EQ(qs::dxf::drawingDigest(*drawing), saved);
+  ASSERT_EQ(drawing->setLtscale(4.0), Acad::eOk);
+  EXPECT_NE(qs::dxf::drawingDigest(*drawing), saved);
 }
 
 TEST_F(DxfTest, PluginObjectsAreWrittenAsProxiesWithTheirClasses) {
