@@ -72,8 +72,6 @@ class AcDbDatabase : public AcRxObject {
   // does not interpret are kept and written back unchanged.
   qs::lisp::Value headerVariable(const std::string& name) const;
   void setHeaderVariable(const std::string& name, qs::lisp::Value value);
-  // The variables held as values: $HANDSEED is not among them (it is the
-  // handle seed, read through headerVariable or handseed()).
   const std::map<std::string, qs::lisp::Value>& headerVariables() const { return header_; }
 
   // --- objects --------------------------------------------------------------------
