@@ -47,7 +47,9 @@ TEST(MappedFileDeathTest, OtherBusErrorsStillEndTheProcess) {
   ::close(fd);
   ::unlink(path);
   ASSERT_TRUE(mapped.ok());
-  EXPECT_EXIT(::raise(SIGBUS), ::testing::KilledBySignal(SIGBUS), "");
+  // Ends as it would have without the handler (by the signal, or by the
+  // sanitizer's report of it).
+  EXPECT_DEATH(::raise(SIGBUS), "");
 }
 
 }  // namespace
