@@ -34,6 +34,12 @@ class ListDraw : public gi::DrawContext {
     add(points, true, filled);
     return false;
   }
+  bool emitInfinite(const AcGePoint3d& base, const AcGeVector3d& direction, bool ray) override {
+    const AcGePoint3d ends[2] = {base, base + direction};
+    add(ends, false, false);
+    list_.strokes_.back().unbounded = ray ? 1 : 2;
+    return false;
+  }
 
  private:
   void add(std::span<const AcGePoint3d> points, bool closed, bool filled) {
@@ -120,8 +126,16 @@ void DisplayList::paint(QPainter& painter, const QTransform& worldToDevice, cons
   const double vx1 = visibleWorld.right();
   const double vy0 = visibleWorld.top();
   const double vy1 = visibleWorld.bottom();
+  std::pair<QPointF, QPointF> clipped;
   for (const Stroke& s : strokes_) {
-    if (s.bounds.right() < vx0 || s.bounds.left() > vx1 || s.bounds.bottom() < vy0 || s.bounds.top() > vy1) continue;
+    if (s.unbounded != 0) {
+      const QPointF* ends = points_.data() + s.first;
+      const auto inView = clipLine(ends[0], ends[1], s.unbounded == 1, QRectF(QPointF(vx0, vy0), QPointF(vx1, vy1)));
+      if (!inView) continue;
+      clipped = *inView;
+    } else if (s.bounds.right() < vx0 || s.bounds.left() > vx1 || s.bounds.bottom() < vy0 || s.bounds.top() > vy1) {
+      continue;
+    }
     const QRgb color = override != nullptr ? override->rgb() : s.color;
     if (first || color != penColor || s.widthPx != penWidth || s.dashed != penDashed) {
       penColor = color;
@@ -137,6 +151,11 @@ void DisplayList::paint(QPainter& painter, const QTransform& worldToDevice, cons
       }
       painter.setPen(pen);
       painter.setBrush(QColor::fromRgb(color));
+    }
+    if (s.unbounded != 0) {
+      painter.drawLine(QPointF(clipped.first.x() * m11 + dx, clipped.first.y() * m22 + dy),
+                       QPointF(clipped.second.x() * m11 + dx, clipped.second.y() * m22 + dy));
+      continue;
     }
     const QPointF* p = points_.data() + s.first;
     if (s.bounds.width() < pixel && s.bounds.height() < pixel) {
@@ -158,15 +177,20 @@ void DisplayList::paint(QPainter& painter, const QTransform& worldToDevice, cons
 }
 
 std::optional<QRectF> DisplayList::extents() const {
-  if (strokes_.empty()) return std::nullopt;
-  QRectF box = strokes_.front().bounds;
+  std::optional<QRectF> extents;
   for (const Stroke& s : strokes_) {
+    if (s.unbounded != 0) continue;
+    if (!extents) {
+      extents = s.bounds;
+      continue;
+    }
+    QRectF& box = *extents;
     box.setLeft(std::min(box.left(), s.bounds.left()));
     box.setTop(std::min(box.top(), s.bounds.top()));
     box.setRight(std::max(box.right(), s.bounds.right()));
     box.setBottom(std::max(box.bottom(), s.bounds.bottom()));
   }
-  return box;
+  return extents;
 }
 
 double segmentDistance(const QPointF& p, const QPointF& a, const QPointF& b) {
@@ -178,11 +202,48 @@ double segmentDistance(const QPointF& p, const QPointF& a, const QPointF& b) {
   return std::hypot(p.x() - q.x(), p.y() - q.y());
 }
 
+double lineDistance(const QPointF& p, const QPointF& a, const QPointF& b, bool ray) {
+  const QPointF ab = b - a;
+  const double len2 = ab.x() * ab.x() + ab.y() * ab.y();
+  double t = len2 > 0.0 ? ((p.x() - a.x()) * ab.x() + (p.y() - a.y()) * ab.y()) / len2 : 0.0;
+  if (ray) t = std::max(t, 0.0);
+  const QPointF q = a + t * ab;
+  return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+// Clipped by the parameter range each side of the box allows.
+std::optional<std::pair<QPointF, QPointF>> clipLine(const QPointF& a, const QPointF& b, bool ray, const QRectF& box) {
+  const QPointF d = b - a;
+  double t0 = ray ? 0.0 : -std::numeric_limits<double>::infinity();
+  double t1 = std::numeric_limits<double>::infinity();
+  const double x0 = std::min(box.left(), box.right()), x1 = std::max(box.left(), box.right());
+  const double y0 = std::min(box.top(), box.bottom()), y1 = std::max(box.top(), box.bottom());
+  const auto limit = [&](double from, double step, double lo, double hi) {
+    if (step == 0.0) return from >= lo && from <= hi;
+    double ta = (lo - from) / step, tb = (hi - from) / step;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    return t0 <= t1;
+  };
+  if (d.x() == 0.0 && d.y() == 0.0) return std::nullopt;
+  if (!limit(a.x(), d.x(), x0, x1) || !limit(a.y(), d.y(), y0, y1)) return std::nullopt;
+  return std::make_pair(a + t0 * d, a + t1 * d);
+}
+
 std::vector<AcDbObjectId> DisplayList::entitiesNear(const QPointF& world, double radius) const {
   std::map<AcDbObjectId, double> best;
   const QRectF probe(world.x() - radius, world.y() - radius, 2 * radius, 2 * radius);
   for (const Stroke& s : strokes_) {
     if (s.owner.isNull()) continue;
+    if (s.unbounded != 0) {
+      const QPointF* ends = points_.data() + s.first;
+      const double d = lineDistance(world, ends[0], ends[1], s.unbounded == 1);
+      if (d > radius) continue;
+      auto [it, added] = best.emplace(s.owner, d);
+      if (!added) it->second = std::min(it->second, d);
+      continue;
+    }
     if (s.bounds.right() < probe.left() || s.bounds.left() > probe.right() || s.bounds.bottom() < probe.top() ||
         s.bounds.top() > probe.bottom()) {
       continue;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "db/db_entity.h"
@@ -26,6 +27,10 @@ class DisplayList {
     bool dashed = false;  // the entity is highlighted
     bool filled = false;
     bool closed = false;
+    // A ray (1: from the first point through the second, on) or a
+    // construction line (2: through both, both ways): drawn as far as the
+    // view reaches, never part of the extents.
+    std::uint8_t unbounded = 0;
     std::uint32_t first = 0;
     std::uint32_t count = 0;
     QRectF bounds;       // world
@@ -62,5 +67,9 @@ class DisplayList {
 
 // Distance from p to the segment ab.
 double segmentDistance(const QPointF& p, const QPointF& a, const QPointF& b);
+// Distance from p to the ray from a through b (ray) or the line through both.
+double lineDistance(const QPointF& p, const QPointF& a, const QPointF& b, bool ray);
+// The part of the ray or line (as above) inside the rectangle, if any.
+std::optional<std::pair<QPointF, QPointF>> clipLine(const QPointF& a, const QPointF& b, bool ray, const QRectF& box);
 
 }  // namespace qs::gui

@@ -95,8 +95,15 @@ std::vector<Path2> shapeOf(const AcDbEntity& e, const Ucs& ucs) {
   const bool world = ucs.isWorld();
   const AcGeMatrix3d toUcs = ucs.fromWorld();
   std::vector<Path2> out;
-  for (const gi::DrawnPath& p : gi::drawnPaths(e)) {
+  for (gi::DrawnPath& p : gi::drawnPaths(e)) {
     if (p.points.empty()) continue;
+    if (p.unbounded != 0) {
+      // A ray or construction line as a segment far longer than any drawing
+      // (a million times its distance from the origin, and at least 1e9).
+      const AcGePoint3d base = p.points[0];
+      const AcGeVector3d along = (p.points[1] - base).normal() * std::max(1e9, 1e6 * base.asVector().length());
+      p.points = {p.unbounded == 1 ? base : base - along, base + along};
+    }
     Path2 q;
     q.reserve(p.points.size() + 1);
     for (const AcGePoint3d& pt : p.points) q.push_back((world ? pt : toUcs * pt).convert2d());

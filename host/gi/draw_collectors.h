@@ -33,6 +33,7 @@ class PathsDraw : public DrawContext {
 
  protected:
   bool emitPolyline(std::span<const AcGePoint3d> points, bool closed) override;
+  bool emitInfinite(const AcGePoint3d& base, const AcGeVector3d& direction, bool ray) override;
 
  private:
   std::vector<DrawnPath> paths_;

@@ -46,6 +46,11 @@ bool PathsDraw::emitPolyline(std::span<const AcGePoint3d> points, bool closed) {
   return false;
 }
 
+bool PathsDraw::emitInfinite(const AcGePoint3d& base, const AcGeVector3d& direction, bool ray) {
+  paths_.push_back(DrawnPath{{base, base + direction}, false, ray ? 1 : 2});
+  return false;
+}
+
 // --- queries -----------------------------------------------------------------------------
 
 bool drawnExtents(const AcDbEntity& entity, AcDbExtents& extents) {
@@ -78,6 +83,8 @@ std::vector<Segment> segmentsOf(const std::vector<DrawnPath>& paths) {
                    {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}});
   };
   for (const DrawnPath& path : paths) {
+    // Meeting points with rays and construction lines are not looked for.
+    if (path.unbounded != 0) continue;
     const auto& pts = path.points;
     if (pts.size() == 1) add(pts[0], pts[0]);
     for (size_t i = 1; i < pts.size(); ++i) add(pts[i - 1], pts[i]);

@@ -18,6 +18,9 @@ bool drawnExtents(const AcDbEntity& entity, AcDbExtents& extents);
 struct DrawnPath {
   std::vector<AcGePoint3d> points;
   bool closed = false;
+  // 1: a ray from the first point through the second, on; 2: a line through
+  // both, both ways. The two points only give its place and direction.
+  int unbounded = 0;
 };
 std::vector<DrawnPath> drawnPaths(const AcDbEntity& entity);
 

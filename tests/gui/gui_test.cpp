@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "app/session.h"
+#include "db/db_proxy.h"
+#include "db/entities.h"
 #include "command_line_widget.h"
 #include "drawing_view.h"
 #include "ed/host_app.h"
@@ -328,6 +330,49 @@ class GuiTest : public QObject {
     QCOMPARE(lisp("(length (room-withDatabase (function (lambda (db) (projectdb-select db "
                   "\"select * from tblDwgLtg\")))))"),
              std::string("6"));
+  }
+
+  // A ray from another program's drawing runs to the edge of the view, can
+  // be picked far from its base, and does not widen the extents.
+  void rayRunsToTheEdgeAndIsPicked() {
+    AcApDocument* doc = qs::HostApp::instance().documents().mdiActiveDocument();
+    QVERIFY(doc != nullptr);
+    view().regenerate(doc);
+    const std::optional<QRectF> before = view().displayList().extents();
+    const QRectF seen = view().visibleWorld();
+    const double y = (seen.top() + seen.bottom()) / 2 + seen.height() * 0.13;
+    const double x = seen.left() + seen.width() * 0.4;
+    auto* ray = new AcDbProxyEntity;
+    ray->proxyData().dxfName = "RAY";
+    ray->proxyData().items = {{100, "AcDbRay"}, {10, std::to_string(x)}, {20, std::to_string(y)}, {30, "0"},
+                              {11, "1"},        {21, "0"},                {31, "0"}};
+    AcDbBlockTableRecord* space = nullptr;
+    QCOMPARE(acdbOpenObject(space, doc->database()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId id;
+    QCOMPARE(space->appendAcDbEntity(id, ray), Acad::eOk);
+    ray->close();
+    space->close();
+    view().regenerate(doc);
+    QVERIFY(view().displayList().extents() == before);
+    const double farAlong = seen.right() - seen.width() * 0.02;
+    const std::vector<AcDbObjectId> near = view().displayList().entitiesNear(QPointF(farAlong, y), 1e-6 * seen.width());
+    QVERIFY(std::find(near.begin(), near.end(), id) != near.end());
+    QVERIFY(view().displayList().entitiesNear(QPointF(x - seen.width() * 0.2, y), seen.width() * 0.01).empty());
+    const QImage image = view().grab().toImage();
+    const QPoint edge = view().toDevice(QPointF(farAlong, y)).toPoint();
+    const auto inkNear = [&](QPoint at) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        if (qGray(image.pixel(at + QPoint(0, dy))) < 128) return true;
+      }
+      return false;
+    };
+    QVERIFY(inkNear(edge));
+    QVERIFY(!inkNear(view().toDevice(QPointF(x - seen.width() * 0.2, y)).toPoint()));
+    screenshot("ray.png");
+    AcDbEntity* e = nullptr;
+    QCOMPARE(acdbOpenAcDbEntity(e, id, AcDb::kForWrite), Acad::eOk);
+    e->erase();
+    e->close();
   }
 
   void closingWhilePromptWaitsCancelsAndAsksToSave() {

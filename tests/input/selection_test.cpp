@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "db/db_proxy.h"
 #include "db/entities.h"
 #include "ed/selection.h"
 #include "input_fixture.h"
@@ -134,6 +135,35 @@ TEST_F(SelectionSession, SsgetModesSelectByDrawnGeometryAndFilters) {
       {"(ssget \"_Z\")", "error: bad ssget mode string: \"_Z\""},
       {"(ssget \"_X\" '((-4 . \"<OR\") (0 . \"LINE\")))",
        "error: bad ssget list: ((-4 . \"<OR\") (0 . \"LINE\"))"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(selected(c.form), c.expected) << c.form;
+}
+
+// Rays and construction lines from other programs' drawings are picked
+// anywhere along them, cross windows far from their base point, and are
+// never inside a window.
+TEST_F(SelectionSession, RaysAndConstructionLinesAreSelectedAlongTheirLength) {
+  const auto kept = [](const char* type, const char* subclass, double x, double y, double dx, double dy) {
+    auto* e = new AcDbProxyEntity;
+    e->proxyData().dxfName = type;
+    e->proxyData().items = {{100, subclass}, {10, std::to_string(x)}, {20, std::to_string(y)}, {30, "0"},
+                            {11, std::to_string(dx)}, {21, std::to_string(dy)}, {31, "0"}};
+    return e;
+  };
+  add("RAY", kept("RAY", "AcDbRay", 0, 100, 1, 0));         // y = 100, x >= 0
+  add("XL", kept("XLINE", "AcDbXline", 200, 0, 0, 1));      // x = 200
+  const struct {
+    const char* form;
+    const char* expected;
+  } cases[] = {
+      {"(ssget '(5000 100.2))", "RAY"},
+      {"(ssget '(-5000 100))", "nil"},  // behind the ray's base
+      {"(ssget '(200 -9000))", "XL"},
+      {"(ssget \"_C\" '(1e6 99) '(1.1e6 101))", "RAY"},
+      {"(ssget \"_C\" '(150 -1e5) '(250 -0.9e5))", "XL"},
+      {"(ssget \"_C\" '(190 90) '(210 110))", "RAY XL"},
+      {"(ssget \"_W\" '(-10 90) '(10 110))", "nil"},
+      {"(ssget \"_F\" '((300 -1e7) (300 1e7)))", "RAY"},
   };
   for (const auto& c : cases) EXPECT_EQ(selected(c.form), c.expected) << c.form;
 }
