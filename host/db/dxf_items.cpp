@@ -295,26 +295,31 @@ Acad::ErrorStatus DxfItemFiler::writeBinaryChunk(int code, const void* bytes, Ad
   return Acad::eOk;
 }
 
-Acad::ErrorStatus DxfItemFiler::writeResBuf(const resbuf& rb) {
+// A result buffer written as the items of its group code's kind, through
+// any filer's own writers.
+Acad::ErrorStatus writeResBufItem(AcDbDxfFiler& filer, const resbuf& rb) {
   const int code = rb.restype == RTDXF0 ? 0 : rb.restype;
   const ads_u_val& v = rb.resval;
   switch (groupValueKind(code)) {
-    case GroupValue::String: return writeItem(code, v.rstring ? v.rstring : "");
-    case GroupValue::Real: return writeItem(code, v.rreal);
-    case GroupValue::Point: return writeItem(code, AcGePoint3d(v.rpoint[0], v.rpoint[1], v.rpoint[2]));
-    case GroupValue::Int16: return writeItem(code, static_cast<int>(v.rint));
-    case GroupValue::Int32: return writeItem(code, static_cast<int>(v.rlong));
-    case GroupValue::Int64: items_.push_back({code, std::to_string(v.rlname[0])}); return Acad::eOk;
+    case GroupValue::String: return filer.writeItem(code, v.rstring ? v.rstring : "");
+    case GroupValue::Real: return filer.writeItem(code, v.rreal);
+    case GroupValue::Point: return filer.writeItem(code, AcGePoint3d(v.rpoint[0], v.rpoint[1], v.rpoint[2]));
+    case GroupValue::Int16: return filer.writeItem(code, static_cast<int>(v.rint));
+    case GroupValue::Int32: return filer.writeItem(code, static_cast<int>(v.rlong));
+    case GroupValue::Int64: return filer.writeItem(code, std::to_string(v.rlname[0]).c_str());
     case GroupValue::Ename: {
       AcDbObjectId id;
       acdbGetObjectId(id, v.rlname);
-      return writeItem(code, id);
+      return filer.writeItem(code, id);
     }
     case GroupValue::Binary:
-      return writeBinaryChunk(code, v.rbinary.buf, static_cast<Adesk::UInt32>(v.rbinary.clen > 0 ? v.rbinary.clen : 0));
+      return filer.writeBinaryChunk(code, v.rbinary.buf,
+                                    static_cast<Adesk::UInt32>(v.rbinary.clen > 0 ? v.rbinary.clen : 0));
     case GroupValue::Unknown: break;
   }
   return Acad::eInvalidResBuf;
 }
+
+Acad::ErrorStatus DxfItemFiler::writeResBuf(const resbuf& rb) { return writeResBufItem(*this, rb); }
 
 }  // namespace qs::db

@@ -63,6 +63,10 @@ class DxfValue {
   resbuf rb_{};
 };
 
+// Writes a result buffer through the filer's writer for its group code's
+// kind (what every writing filer's writeResBuf does).
+Acad::ErrorStatus writeResBufItem(AcDbDxfFiler& filer, const resbuf& rb);
+
 // A DXF filer over an item list. Writing appends items; ids are written as
 // their handles. Reading walks the items; handles become ids of the filer's
 // database (a handle not read yet becomes a placeholder id that the object of

@@ -119,26 +119,6 @@ Acad::ErrorStatus EntityTagFiler::writeBinaryChunk(int code, const void* bytes, 
   return Acad::eOk;
 }
 
-Acad::ErrorStatus EntityTagFiler::writeResBuf(const resbuf& rb) {
-  const int code = rb.restype == RTDXF0 ? 0 : rb.restype;
-  const ads_u_val& v = rb.resval;
-  switch (groupValueKind(code)) {
-    case GroupValue::String: return writeItem(code, v.rstring ? v.rstring : "");
-    case GroupValue::Real: return writeItem(code, v.rreal);
-    case GroupValue::Point: return writeItem(code, AcGePoint3d(v.rpoint[0], v.rpoint[1], v.rpoint[2]));
-    case GroupValue::Int16: return writeItem(code, static_cast<int>(v.rint));
-    case GroupValue::Int32: return writeItem(code, static_cast<int>(v.rlong));
-    case GroupValue::Int64: put(code, std::to_string(v.rlname[0])); return Acad::eOk;
-    case GroupValue::Ename: {
-      AcDbObjectId id;
-      acdbGetObjectId(id, v.rlname);
-      return writeItem(code, id);
-    }
-    case GroupValue::Binary:
-      return writeBinaryChunk(code, v.rbinary.buf, static_cast<Adesk::UInt32>(v.rbinary.clen > 0 ? v.rbinary.clen : 0));
-    case GroupValue::Unknown: break;
-  }
-  return Acad::eInvalidResBuf;
-}
+Acad::ErrorStatus EntityTagFiler::writeResBuf(const resbuf& rb) { return db::writeResBufItem(*this, rb); }
 
 }  // namespace qs::dxf
