@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
@@ -375,9 +376,19 @@ std::optional<Name> nameOf(const AcDbObjectId& id) {
   return Name{n[0], n[1]};
 }
 
+// The objects of ids by hashing, so that sets as large as a drawing are
+// compared in linear time.
+std::unordered_set<const void*> slotsOf(const std::vector<AcDbObjectId>& ids) {
+  std::unordered_set<const void*> slots;
+  slots.reserve(ids.size());
+  for (const AcDbObjectId& id : ids) slots.insert(id.slot());
+  return slots;
+}
+
 void addUnique(std::vector<AcDbObjectId>& to, const std::vector<AcDbObjectId>& ids, int* duplicates = nullptr) {
+  std::unordered_set<const void*> have = slotsOf(to);
   for (const AcDbObjectId& id : ids) {
-    if (std::find(to.begin(), to.end(), id) != to.end()) {
+    if (!have.insert(id.slot()).second) {
       if (duplicates != nullptr) ++*duplicates;
     } else {
       to.push_back(id);
@@ -676,7 +687,8 @@ int selectAndHighlight(const char* prompt, const SelectionFilter& filter, std::v
     if (switched) continue;
     if (removing) {
       const size_t before = set.size();
-      std::erase_if(set, [&](const AcDbObjectId& id) { return std::find(found.begin(), found.end(), id) != found.end(); });
+      const std::unordered_set<const void*> gone = slotsOf(found);
+      std::erase_if(set, [&](const AcDbObjectId& id) { return gone.count(id.slot()) != 0; });
       for (const AcDbObjectId& id : found) setHighlight(id, false);
       host.print("\n" + std::to_string(found.size()) + " found, " + std::to_string(before - set.size()) +
                  " removed, " + std::to_string(set.size()) + " total");
@@ -705,9 +717,19 @@ void newSelectionSet(const std::vector<AcDbObjectId>& ids, ads_name ss) {
   Registry& r = registry();
   const std::int64_t id = r.next++;
   std::vector<Name>& names = r.sets[id];
+  names.reserve(ids.size());
+  // Each entity once, found by hashing: searching the set for each one made
+  // selecting all of a million-entity drawing take hours.
+  struct NameHash {
+    std::size_t operator()(const Name& n) const {
+      return std::hash<std::int64_t>()(n[0]) * 31 + std::hash<std::int64_t>()(n[1]);
+    }
+  };
+  std::unordered_set<Name, NameHash> seen;
+  seen.reserve(ids.size());
   for (const AcDbObjectId& e : ids) {
     const auto n = nameOf(e);
-    if (n && std::find(names.begin(), names.end(), *n) == names.end()) names.push_back(*n);
+    if (n && seen.insert(*n).second) names.push_back(*n);
   }
   ss[0] = id;
   ss[1] = 0;

@@ -101,6 +101,7 @@ void UndoHistory::endGroup(AcDbDatabase* db, bool rollBack) {
     if (slot == nullptr || slot->object == nullptr) return false;
     return slot->erased == c.erased && undoRecordOf(slot->object.get()) == c.record;
   });
+  group->recorded = {};  // only an open group is asked
   if (!group->changes.empty() || group->hasRows()) {
     h.groups.push_back(std::move(*group));
     h.undone.clear();  // a new change ends what REDO could bring back
@@ -113,7 +114,7 @@ bool UndoHistory::recording(const AcDbDatabase* db) const {
 }
 
 bool UndoHistory::alreadyRecorded(const Group& g, const AcDbObjectId& id) {
-  return std::any_of(g.changes.begin(), g.changes.end(), [&](const Change& c) { return c.id == id; });
+  return g.recorded.count(id.slot()) != 0;
 }
 
 void UndoHistory::recordChange(AcDbDatabase* db, AcDbObject* obj) {
@@ -127,6 +128,7 @@ void UndoHistory::recordChange(AcDbDatabase* db, AcDbObject* obj) {
   db::RecordFiler out(db, AcDb::kUndoFiler);
   if (obj->dwgOutFields(&out) != Acad::eOk) return;
   g.changes.push_back({id, false, obj->isErased(), out.bytes()});
+  g.recorded.insert(id.slot());
 }
 
 void UndoHistory::recordCreated(AcDbDatabase* db, AcDbObject* obj) {
@@ -134,7 +136,10 @@ void UndoHistory::recordCreated(AcDbDatabase* db, AcDbObject* obj) {
   if (it == histories_.end() || it->second.open == nullptr || obj == nullptr) return;
   Group& g = *it->second.open;
   const AcDbObjectId id = obj->objectId();
-  if (!id.isNull() && !alreadyRecorded(g, id)) g.changes.push_back({id, true, false, {}});
+  if (!id.isNull() && !alreadyRecorded(g, id)) {
+    g.changes.push_back({id, true, false, {}});
+    g.recorded.insert(id.slot());
+  }
 }
 
 bool UndoHistory::takeBack(AcDbDatabase* db, Group& g, std::string& problem, Group* inverse) {

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "com/project_database_journal.h"
@@ -63,6 +64,9 @@ class UndoHistory {
   struct Group {
     std::string command;
     std::vector<Change> changes;
+    // The objects in changes, while the group is open: a command that
+    // changes every object of a large drawing asks once per object.
+    std::unordered_set<const void*> recorded;
     com::Variant rows;  // as the journal interface hands them out
     bool hasRows() const { return rows.isArray() && !rows.items().empty(); }
   };
