@@ -56,8 +56,11 @@ run_one() {
   local bin="$root/$build/bin/fuzz_$name"
   [ -x "$bin" ] || { echo "fuzz: no target \"$name\" (targets: $(targets | xargs))" >&2; exit 2; }
   local corpus="$root/$build/corpus/$name" findings="$root/$build/findings/$name"
-  local log="$root/$build/logs/$name.log"
   local leaks=${3:-each}
+  # A smoke run beside a long run of the same target keeps its own log: the
+  # long run's count is read from its log at its end.
+  local log="$root/$build/logs/$name.log"
+  [ "$leaks" = each ] && log="$root/$build/logs/$name.smoke.log"
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
   # Inputs of the photometric reader and the damaged-database target need not
   # be long to reach every path; shorter inputs run many more times.
