@@ -193,22 +193,25 @@ std::optional<QRectF> DisplayList::extents() const {
   return extents;
 }
 
-double segmentDistance(const QPointF& p, const QPointF& a, const QPointF& b) {
+namespace {
+
+// Distance from p to the points a + t (b - a), t within [from, to].
+double distanceAlong(const QPointF& p, const QPointF& a, const QPointF& b, double from, double to) {
   const QPointF ab = b - a;
   const double len2 = ab.x() * ab.x() + ab.y() * ab.y();
   double t = len2 > 0.0 ? ((p.x() - a.x()) * ab.x() + (p.y() - a.y()) * ab.y()) / len2 : 0.0;
-  t = std::clamp(t, 0.0, 1.0);
+  t = std::clamp(t, from, to);
   const QPointF q = a + t * ab;
   return std::hypot(p.x() - q.x(), p.y() - q.y());
 }
 
+}  // namespace
+
+double segmentDistance(const QPointF& p, const QPointF& a, const QPointF& b) { return distanceAlong(p, a, b, 0.0, 1.0); }
+
 double lineDistance(const QPointF& p, const QPointF& a, const QPointF& b, bool ray) {
-  const QPointF ab = b - a;
-  const double len2 = ab.x() * ab.x() + ab.y() * ab.y();
-  double t = len2 > 0.0 ? ((p.x() - a.x()) * ab.x() + (p.y() - a.y()) * ab.y()) / len2 : 0.0;
-  if (ray) t = std::max(t, 0.0);
-  const QPointF q = a + t * ab;
-  return std::hypot(p.x() - q.x(), p.y() - q.y());
+  const double unbounded = std::numeric_limits<double>::infinity();
+  return distanceAlong(p, a, b, ray ? 0.0 : -unbounded, unbounded);
 }
 
 // Clipped by the parameter range each side of the box allows.

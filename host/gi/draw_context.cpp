@@ -427,23 +427,18 @@ bool DrawContext::text(const AcGePoint3d& position, const AcGeVector3d& normal, 
   return stopIf(emitText(t));
 }
 
-bool DrawContext::xline(const AcGePoint3d& first, const AcGePoint3d& second) {
-  if (stopped_ || skipped()) return stopped_;
-  const AcGeMatrix3d& m = xforms_.back();
-  const AcGePoint3d a = m * first;
-  const AcGeVector3d d = (m * second) - a;
-  if (!(d.length() > 0.0)) return false;
-  return stopIf(emitInfinite(a, d.normal(), false));
-}
-
-bool DrawContext::ray(const AcGePoint3d& base, const AcGePoint3d& through) {
+bool DrawContext::infinite(const AcGePoint3d& base, const AcGePoint3d& through, bool ray) {
   if (stopped_ || skipped()) return stopped_;
   const AcGeMatrix3d& m = xforms_.back();
   const AcGePoint3d a = m * base;
   const AcGeVector3d d = (m * through) - a;
   if (!(d.length() > 0.0)) return false;
-  return stopIf(emitInfinite(a, d.normal(), true));
+  return stopIf(emitInfinite(a, d.normal(), ray));
 }
+
+bool DrawContext::xline(const AcGePoint3d& first, const AcGePoint3d& second) { return infinite(first, second, false); }
+
+bool DrawContext::ray(const AcGePoint3d& base, const AcGePoint3d& through) { return infinite(base, through, true); }
 
 // --- default sinks -------------------------------------------------------------------------
 

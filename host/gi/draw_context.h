@@ -116,6 +116,8 @@ class DrawContext : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiS
             const char* string, Adesk::Int32 length, Adesk::Boolean raw, const AcGiTextStyle& style) override;
   bool xline(const AcGePoint3d& first, const AcGePoint3d& second) override;
   bool ray(const AcGePoint3d& base, const AcGePoint3d& through) override;
+  // A ray or an xline through two points in the current transform.
+  bool infinite(const AcGePoint3d& base, const AcGePoint3d& through, bool ray);
   // Draws the entity with its own traits (ByBlock ones taken from what is
   // being drawn now) and restores the traits and the transform stack after.
   // The entry point for drawing a top-level entity too.
