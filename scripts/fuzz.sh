@@ -44,10 +44,15 @@ build_all() {
        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1; then
     cat "$build/configure.log"; echo "fuzz: configuring $build failed" >&2; exit 1
   fi
+  # Runs side by side (two long runs, a smoke run) would otherwise build the
+  # same folder at once.
+  exec 9>"$build/.build.lock"
+  flock 9
   if ! cmake --build "$build" --target fuzzers -j"$(nproc)" >"$build/build.log" 2>&1; then
     grep -v '^\[[0-9]*/[0-9]*\] ' "$build/build.log" | tail -60
     echo "fuzz: the build failed (whole log: $build/build.log)" >&2; exit 1
   fi
+  flock -u 9
 }
 
 # Runs one target for a number of seconds and prints a one-line summary.
@@ -91,7 +96,7 @@ run_one() {
         "$corpus" "$root/fuzz/corpus/$name" ) >>"$log" 2>&1 || status=$?
   fi
   local runs corpus_size
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
+  runs=$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
   corpus_size=$(find "$corpus" -type f | wc -l)
   if [ "$leaks" = replay ]; then
     printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "${runs:-0}" "$seconds" "$corpus_size" \
