@@ -78,16 +78,26 @@ run_one() {
   # They also allow an input 30 s before calling it a hang: niced beside
   # builds, an input that takes 2 s alone (printing 16 MiB under the
   # sanitizers) has gone past 10.
-  local timeout=10
-  [ "$leaks" = replay ] && detect=0 extra=":quarantine_size_mb=64:malloc_context_size=10" timeout=30
-  local status=0
+  # With the sanitizer's leak check off, libFuzzer's own would still run
+  # again every input that ends with more allocations than frees (a symbol
+  # interned, a cache filled), for nothing: a quarter of the time.
+  local timeout=10 fuzzer_leaks=1
+  [ "$leaks" = replay ] && detect=0 extra=":quarantine_size_mb=64:malloc_context_size=10" timeout=30 fuzzer_leaks=0
+  local status=0 started=$SECONDS
   ( cd "$findings" &&
     ASAN_OPTIONS=detect_leaks=$detect:abort_on_error=1:symbolize=1$extra \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$bin" -max_total_time="$seconds" -timeout=$timeout -rss_limit_mb=2048 -max_len=$max_len \
-      -print_final_stats=1 -artifact_prefix="$findings/" \
+      -detect_leaks=$fuzzer_leaks -print_final_stats=1 -artifact_prefix="$findings/" \
       "$corpus" "$root/fuzz/corpus/$name" ) >"$log" 2>&1 || status=$?
-  if [ "$status" -eq 0 ] && [ "$leaks" = replay ]; then
+  # SIGINT to the fuzz program (kill -INT) stops a long run early: libFuzzer
+  # prints its counts and exits with 72. The run is recorded as stopped and
+  # the corpus it grew is checked for leaks by the next run's replay.
+  local result=ok elapsed=$((SECONDS - started))
+  if [ "$status" -eq 72 ] && [ "$leaks" = replay ] && grep -a -q 'libFuzzer: run interrupted' "$log"; then
+    status=0 result=stopped
+  fi
+  if [ "$status" -eq 0 ] && [ "$leaks" = replay ] && [ "$result" = ok ]; then
     # Every input of the corpus once more, now with leak detection.
     ( cd "$findings" &&
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1 \
@@ -99,15 +109,15 @@ run_one() {
   runs=$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
   corpus_size=$(find "$corpus" -type f | wc -l)
   if [ "$leaks" = replay ]; then
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "${runs:-0}" "$seconds" "$corpus_size" \
-      "$([ "$status" -eq 0 ] && echo ok || echo fault)" >> "$root/$build/runs.tsv"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "${runs:-0}" "$elapsed" "$corpus_size" \
+      "$([ "$status" -eq 0 ] && echo "$result" || echo fault)" >> "$root/$build/runs.tsv"
   fi
   if [ "$status" -ne 0 ]; then
     echo "fuzz: $name FOUND A FAULT after ${runs:-?} runs (status $status); see $log and $findings/"
     grep -m1 -E 'ERROR: |==fuzz fault==|runtime error' "$log" || true
     return 1
   fi
-  echo "fuzz: $name ok: ${runs:-0} runs in ${seconds} s, corpus $corpus_size files"
+  echo "fuzz: $name $result: ${runs:-0} runs in ${elapsed} s, corpus $corpus_size files"
 }
 
 case $1 in
