@@ -46,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (doc == nullptr) qs::fuzz::fault("cannot start a drawing: " + error);
   host.documents().activateDocument(doc);
   host.lisp().steps = 0;
-  host.lisp().stepLimit = 20000;
+  // Smaller than the evaluator target's budget: what is looked for here is
+  // the drawing builtins called in many ways, and a long loop making
+  // thousands of entities, each then searched by filtered selections, made
+  // most inputs slow without reaching any new code.
+  host.lisp().stepLimit = 5000;
   host.evalInDocument(*doc, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
   host.lisp().stepLimit = 0;
   host.documents().closeDocument(doc);
