@@ -587,6 +587,57 @@ int selectInteractive(const char* prompt, const SelectionFilter& filter, std::ve
   return st;
 }
 
+namespace {
+
+// The points of a window, crossing, fence or polygon named at Select objects
+// without them, each asked for on its own, as scripts answer them:
+// (command "ERASE" "W" p1 p2 ""). RTNONE when Enter came before enough
+// points.
+int selectByPoints(const std::string& word, const SelectionFilter& filter, std::vector<AcDbObjectId>& found) {
+  if (word == "W" || word == "WINDOW" || word == "C" || word == "CROSSING") {
+    const InputResult first = getPoint(nullptr, "\nSpecify first corner: ");
+    if (first.status == RTCAN) return RTCAN;
+    if (first.status != RTNORM) return RTNONE;
+    const InputResult second = getCorner(first.point, "\nSpecify opposite corner: ");
+    if (second.status == RTCAN) return RTCAN;
+    if (second.status != RTNORM) return RTNONE;
+    found = word[0] == 'W' ? selectWindow(first.point, second.point, filter)
+                           : selectCrossing(first.point, second.point, filter);
+    return RTNORM;
+  }
+  const bool fence = word[0] == 'F';
+  std::vector<AcGePoint3d> points;
+  for (;;) {
+    InputResult next;
+    if (points.empty()) {
+      next = getPoint(nullptr, fence ? "\nFirst fence point: " : "\nFirst polygon point: ");
+    } else {
+      initGet(0, "Undo");
+      next = getPoint(&points.back(), "\nSpecify endpoint of line or [Undo]: ");
+    }
+    if (next.status == RTCAN) return RTCAN;
+    if (next.status == RTKWORD) {
+      points.pop_back();
+      continue;
+    }
+    if (next.status != RTNORM) break;
+    points.push_back(next.point);
+  }
+  if (points.size() < (fence ? 2u : 3u)) {
+    HostApp::instance().print(fence ? "\n*Invalid selection*\nA fence needs two points"
+                                    : "\n*Invalid selection*\nA polygon needs three points");
+    return RTNONE;
+  }
+  if (fence) {
+    found = selectFence(points, filter);
+  } else {
+    found = word[0] == 'W' ? selectWindowPolygon(points, filter) : selectCrossingPolygon(points, filter);
+  }
+  return RTNORM;
+}
+
+}  // namespace
+
 int selectAndHighlight(const char* prompt, const SelectionFilter& filter, std::vector<AcDbObjectId>& selected) {
   HostApp& host = HostApp::instance();
   const std::string addPrompt = prompt != nullptr ? prompt : "\nSelect objects: ";
@@ -597,6 +648,7 @@ int selectAndHighlight(const char* prompt, const SelectionFilter& filter, std::v
     std::vector<AcDbObjectId> found;
     bool done = false;
     bool switched = false;
+    std::string follow;  // W, C, F, WP or CP given without its points
     const int st = ask(removing ? "\nRemove objects: " : addPrompt, [&](const Answer& a) -> Verdict {
       switch (a.kind) {
         case Answer::Kind::Selection: {
@@ -644,6 +696,13 @@ int selectAndHighlight(const char* prompt, const SelectionFilter& filter, std::v
         if (!p) return Verdict::refuse("\n*Invalid selection*");
         points.push_back(*p);
       }
+      const bool windowWord = word == "W" || word == "WINDOW" || word == "C" || word == "CROSSING";
+      const bool chainWord = word == "F" || word == "FENCE" || word == "WP" || word == "WPOLYGON" || word == "CP" ||
+                             word == "CPOLYGON";
+      if ((windowWord || chainWord) && points.empty()) {
+        follow = word;
+        return Verdict::accept();
+      }
       const char* const kExpects =
           "\n*Invalid selection*\nExpects a point or Window/Crossing/Fence/WPolygon/CPolygon/ALL/Last/Previous/"
           "Remove/Add";
@@ -685,6 +744,12 @@ int selectAndHighlight(const char* prompt, const SelectionFilter& filter, std::v
     if (st == RTCAN) return RTCAN;
     if (done) break;
     if (switched) continue;
+    if (!follow.empty()) {
+      const int got = selectByPoints(follow, filter, found);
+      if (got == RTCAN) return RTCAN;
+      // Enter before the points were complete: back to selecting.
+      if (got != RTNORM) continue;
+    }
     if (removing) {
       const size_t before = set.size();
       const std::unordered_set<const void*> gone = slotsOf(found);

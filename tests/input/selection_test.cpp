@@ -204,6 +204,43 @@ TEST_F(SelectionSession, SelectObjectsPromptTakesAnswersUntilEnter) {
   EXPECT_EQ(acedSSGet(nullptr, nullptr, nullptr, nullptr, cancelled), RTERROR) << "nothing selected";
 }
 
+// A window, crossing, fence or polygon named alone asks for its points one
+// by one, as (command "ERASE" "W" p1 p2 "") answers them.
+TEST_F(SelectionSession, SelectionKeywordsAloneAskForTheirPoints) {
+  const struct {
+    std::vector<std::string> answers;
+    const char* expected;  // members, or "cancelled"
+  } cases[] = {
+      {{"W", "-1,-4", "34,6", ""}, "C1 L1 L2 R1"},
+      {{"_C", "32,-1", "34,1", ""}, "R1"},
+      {{"F", "5,-1", "5,6", "", ""}, "L1 L2"},
+      {{"CP", "4,-1", "6,-1", "6,6", "", ""}, "L1 L2"},
+      {{"WP", "-1,-1", "11,-1", "11,6", "-1,6", "", ""}, "L1 L2"},
+      // Undo takes back the last point: the fence meets L1 only.
+      {{"FENCE", "5,-1", "5,9", "U", "5,1", "", ""}, "L1"},
+      // Enter before the second corner: back at Select objects.
+      {{"W", "-1,-4", "", "PICK 20,2", ""}, "C1"},
+      {{"F", "5,-1", "", "PICK 20,2", ""}, "C1"},
+      {{"C", "32,-1", "ESC"}, "cancelled"},
+  };
+  for (const auto& c : cases) {
+    answers(c.answers);
+    ads_name ss{};
+    const int st = acedSSGet(nullptr, nullptr, nullptr, nullptr, ss);
+    const std::string got = st == RTCAN ? "cancelled" : st == RTNORM ? members(ss) : "status " + std::to_string(st);
+    EXPECT_EQ(got, c.expected) << c.answers[0] << " " << c.answers[1];
+  }
+  const std::string out = takeOutput();
+  for (const char* text : {"\nSpecify first corner: ", "\nSpecify opposite corner: ", "\nFirst fence point: ",
+                           "\nFirst polygon point: ", "\nSpecify endpoint of line or [Undo]: ",
+                           "A fence needs two points"}) {
+    EXPECT_NE(out.find(text), std::string::npos) << text;
+  }
+  // Through (command), as a script erases by window.
+  ASSERT_EQ(eval(doc, "(command \"ERASE\" \"W\" '(-1 -1) '(11 6) \"\")"), "nil");
+  EXPECT_EQ(eval(doc, "(sslength (ssget \"_X\" '((0 . \"LINE\"))))"), "2") << "L1 and L2 erased";
+}
+
 TEST_F(SelectionSession, PluginCallsSelectAndEditSets) {
   resbuf* fence = acutBuildList(RTPOINT, std::array<double, 3>{5, -1, 0}.data(), RT3DPOINT,
                                 std::array<double, 3>{5, 6, 0}.data(), 0);
