@@ -1,8 +1,11 @@
 // The project database component on damaged files. A project database is
-// made once from the project template (schema and seed rows, plus rooms,
-// lighting groups with boundary rows and enough layers for tables of many
-// pages); each input damages a copy of it and the component opens it as the
-// module does, repairs it when asked to, and reads every row of every table.
+// made once from part of the project template (the definitions and seed rows
+// of ten of its tables, plus rooms, lighting groups with boundary rows and
+// enough layers for tables of many pages); each input damages a copy of it
+// and the component opens it as the module does, repairs it when asked to,
+// and reads every row of every table. The component works from the tables a
+// file has, so ten tables reach what sixty-four do, and every input opens,
+// checks and rebuilds a sixth of the schema.
 //
 // Input (every number little-endian):
 //   input  := cut patch*
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,11 +91,34 @@ void exec(Component& c, const std::string& sql) {
   }
 }
 
+// The statements of a template file (one to a line) that define or fill
+// the tables kept: with seed rows, rows added below, or none at all.
+std::string keptStatements(const std::string& text) {
+  static const std::set<std::string> kKept = {"tblGlobal",   "tblLayer",           "tblLayerKey",
+                                              "tblRoomS",    "tblRoomL",           "tblLtgGroup",
+                                              "tblLtgGroupBoundary", "tblBreaker", "tblWireSize",
+                                              "tblSwitch"};
+  std::istringstream lines(text);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word && w.size() < 6;) w.push_back(word);
+    std::string table;
+    if (w.size() >= 3 && w[0] == "CREATE" && w[1] == "TABLE") table = w[2];
+    if (w.size() >= 5 && w[0] == "CREATE" && w[1] == "INDEX") table = w[4];
+    if (w.size() >= 6 && w[0] == "CREATE" && w[1] == "UNIQUE" && w[2] == "INDEX") table = w[5];
+    if (w.size() >= 3 && w[0] == "INSERT" && w[1] == "INTO") table = w[2];
+    if (kKept.count(table) != 0) out += line + "\n";
+  }
+  return out;
+}
+
 // The undamaged project: its bytes.
 std::string baseProject() {
   const fs::path templateDir = qs::fuzz::executableDir() / "template";
-  const std::string schema = readFile(templateDir / "schema.sql");
-  const std::string seed = readFile(templateDir / "seed.sql");
+  const std::string schema = keptStatements(readFile(templateDir / "schema.sql"));
+  const std::string seed = keptStatements(readFile(templateDir / "seed.sql"));
   if (schema.empty()) qs::fuzz::fault("no project template in " + templateDir.string());
   const fs::path file = qs::fuzz::scratchDir() / "base qs_elec.qs";
   fs::remove(file);
