@@ -20,8 +20,9 @@
 (setq *photometry-lastError* nil)
 
 ;; Blank, tab, line feed, form feed, carriage return, comma and the
-;; non-breaking space (byte 160) that some files carry.
-(setq *photometry-separators* '(32 9 10 12 13 44 160))
+;; non-breaking space (byte 160) that some files carry: the ones other than
+;; the blank, which a line's words are split at once these are blanks too.
+(setq *photometry-separators* (strcat (chr 9) (chr 10) (chr 12) (chr 13) "," (chr 160)))
 (setq *photometry-blanks* (strcat " " (chr 9) (chr 13) (chr 160)))
 
 ;; Why the last read failed, or nil.
@@ -31,15 +32,15 @@
   (setq *photometry-lastError* (strcat path ": " why))
   nil)
 
-;; The words of a line.
-(defun photometry-tokens (line / words word)
-  (foreach c (vl-string->list line)
-    (if (member c *photometry-separators*)
-      (if word
-        (setq words (cons (vl-list->string (reverse word)) words)
-              word nil))
-      (setq word (cons c word))))
-  (if word (setq words (cons (vl-list->string (reverse word)) words)))
+;; The words of a line. Found blank to blank rather than character by
+;; character: a table of a million values reads several times faster.
+(defun photometry-tokens (line / words start at)
+  (setq line (vl-string-translate *photometry-separators* " " line)
+        start 0)
+  (while (setq at (vl-string-search " " line start))
+    (if (> at start) (setq words (cons (substr line (1+ start) (- at start)) words)))
+    (setq start (1+ at)))
+  (if (< start (strlen line)) (setq words (cons (substr line (1+ start)) words)))
   (reverse words))
 
 ;; The first COUNT elements of ITEMS.
