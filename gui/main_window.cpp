@@ -38,14 +38,15 @@ constexpr const char* kDrawingFilter = "Drawings (*.dxf)|*.dxf||";
 MainWindow::MainWindow()
     : view_(new DrawingView), commandLine_(new CommandLineWidget), coords_(new QLabel), snap_(new QLabel) {
   session_ = new EditorSession(*view_, this);
-  auto* split = new QSplitter(Qt::Vertical, this);
-  split->addWidget(view_);
-  split->addWidget(commandLine_);
-  split->setStretchFactor(0, 5);
-  split->setStretchFactor(1, 1);
-  setCentralWidget(split);
+  split_ = new QSplitter(Qt::Vertical, this);
+  split_->addWidget(view_);
+  split_->addWidget(commandLine_);
+  split_->setStretchFactor(0, 5);
+  split_->setStretchFactor(1, 1);
+  setCentralWidget(split_);
   resize(1200, 860);
-  split->setSizes({660, 160});
+  split_->setSizes({660, 160});
+  restoreWindowState();
 
   connect(session_, &EditorSession::output, commandLine_, &CommandLineWidget::appendOutput);
   connect(session_, &EditorSession::statusChanged, this, &MainWindow::updateStatus);
@@ -166,6 +167,20 @@ void MainWindow::plotToPdf() {
 
 void MainWindow::zoomExtents() { view_->zoomExtents(); }
 
+void MainWindow::saveWindowState() const {
+  QSettings settings;
+  settings.setValue("window/geometry", saveGeometry());
+  settings.setValue("window/split", split_->saveState());
+}
+
+void MainWindow::restoreWindowState() {
+  // Nothing kept, or what was kept no longer fits (another screen): the
+  // window keeps the size it was given.
+  const QSettings settings;
+  restoreGeometry(settings.value("window/geometry").toByteArray());
+  split_->restoreState(settings.value("window/split").toByteArray());
+}
+
 void MainWindow::rememberRecent(const std::string& path) {
   if (path.empty()) return;
   QSettings settings;
@@ -245,6 +260,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  saveWindowState();
   event->accept();
 }
 

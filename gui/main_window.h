@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QSplitter>
 
 #include <string>
 
@@ -34,6 +35,12 @@ class MainWindow : public QMainWindow {
   void plotToPdf();
   void zoomExtents();
 
+  // The window's size, place and the split between view and command line,
+  // kept in the user's settings when the window closes and taken up again
+  // when a window opens.
+  void saveWindowState() const;
+  void restoreWindowState();
+
   // Remembers a drawing among the recent ones (newest first, at most 8).
   static void rememberRecent(const std::string& path);
   static QStringList recentDrawings();
@@ -53,6 +60,7 @@ class MainWindow : public QMainWindow {
 
   DrawingView* view_;
   CommandLineWidget* commandLine_;
+  QSplitter* split_;
   EditorSession* session_;
   QLabel* coords_;
   QLabel* snap_;

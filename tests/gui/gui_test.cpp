@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -190,6 +191,8 @@ class GuiTest : public QObject {
     QVERIFY2(qs::app::parse(static_cast<int>(args.size()), args.data(), options, error), error.c_str());
     QVERIFY(qs::app::startSession(options));
     qs::ui::setActiveDriver(&driver_);
+    // Every run starts from the window's own size, whatever a run before kept.
+    QSettings().remove("window");
     window_ = std::make_unique<MainWindow>();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -379,6 +382,7 @@ class GuiTest : public QObject {
     // Something to save.
     QCOMPARE(lisp("(if (entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 100.0 0.0 0.0))) T)"), std::string("T"));
     driver_.queueMessageBoxAnswers({"No"});
+    window_->resize(1010, 730);
     Steps steps(*window_);
     steps.then([&] { type("ROOM"); }).then([&] {
       QVERIFY(window_->session().promptLine().contains("Room number"));
@@ -391,6 +395,9 @@ class GuiTest : public QObject {
     QVERIFY(driver_.asked.front().find("Save changes to Job") != std::string::npos);
     // The cancelled ROOM left no row.
     QCOMPARE(roomRows(), std::string("nil"));
+    // The next window opens at the size this one closed with.
+    window_ = std::make_unique<MainWindow>();
+    QCOMPARE(window_->size(), QSize(1010, 730));
   }
 
   // The command line's transcript beside the screenshots, after each test.
