@@ -6,10 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "db/db_database.h"
 #include "db/db_proxy.h"
 #include "db/db_symbol_tables.h"
+#include "db/entity_blockref.h"
 #include "gi/draw_collectors.h"
 #include "gi/kept_draw.h"
 #include "gi/stroke_font.h"
@@ -363,15 +365,60 @@ std::string plotModelSpace(AcDbDatabase& db, const std::string& outPath, const P
   return canvas.finish().error;
 }
 
+namespace {
+
+// What the picture leaves out, by kind: the entities drawn directly and,
+// through block references, those of their blocks, once for every time a
+// block is drawn. Each block is counted once and remembered; a block that
+// contains itself adds nothing the second time, as it is drawn once.
+class NotDrawnCounter {
+ public:
+  using Counts = std::map<std::string, unsigned long long>;
+
+  void count(const std::vector<AcDbObjectId>& ids, Counts& out) {
+    forEachEntity(ids, [&](const AcDbEntity& e) {
+      if (const auto* ref = AcDbBlockReference::cast(&e)) {
+        for (const auto& [kind, n] : ofBlock(ref->blockTableRecord())) add(out[kind], n);
+        return;
+      }
+      const auto* proxy = AcDbProxyEntity::cast(&e);
+      if (proxy == nullptr) return;
+      const qs::db::ProxyData& d = proxy->proxyData();
+      if (!d.graphics.empty()) return;
+      if (!d.record.empty() || !keptKindDrawn(d.dxfName)) add(out[d.dxfName.empty() ? "ACAD_PROXY_ENTITY" : d.dxfName], 1);
+    });
+  }
+
+ private:
+  // Nested blocks multiply; a count this large is past meaning anyway.
+  static void add(unsigned long long& to, unsigned long long n) {
+    to = n > std::numeric_limits<unsigned long long>::max() - to ? std::numeric_limits<unsigned long long>::max() : to + n;
+  }
+
+  const Counts& ofBlock(const AcDbObjectId& id) {
+    static const Counts kNone;
+    if (auto it = blocks_.find(id); it != blocks_.end()) return it->second;
+    if (!open_.insert(id).second) return kNone;
+    Counts counts;
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, id, AcDb::kForRead) == Acad::eOk) {
+      const std::vector<AcDbObjectId> ids = block->entityIds();
+      block->close();
+      count(ids, counts);
+    }
+    open_.erase(id);
+    return blocks_[id] = std::move(counts);
+  }
+
+  std::map<AcDbObjectId, Counts> blocks_;
+  std::set<AcDbObjectId> open_;
+};
+
+}  // namespace
+
 std::string notDrawnSummary(AcDbDatabase& db) {
-  std::map<std::string, int> counts;
-  forEachEntity(modelSpaceEntities(db), [&](const AcDbEntity& e) {
-    const auto* proxy = AcDbProxyEntity::cast(&e);
-    if (proxy == nullptr) return;
-    const qs::db::ProxyData& d = proxy->proxyData();
-    if (!d.graphics.empty()) return;
-    if (!d.record.empty() || !keptKindDrawn(d.dxfName)) ++counts[d.dxfName.empty() ? "ACAD_PROXY_ENTITY" : d.dxfName];
-  });
+  NotDrawnCounter::Counts counts;
+  NotDrawnCounter().count(modelSpaceEntities(db), counts);
   if (counts.empty()) return "";
   std::string out = "not drawn:";
   const char* sep = " ";

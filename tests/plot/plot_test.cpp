@@ -430,6 +430,26 @@ TEST_F(PlotTest, EveryDrawingFileOpensInOtherPrograms) {
   if (!checked) GTEST_SKIP() << "neither dxf-check nor librecad is available";
 }
 
+// What blocks leave undrawn counts once for every time the block is drawn,
+// through nested blocks too; a block that holds itself is counted once.
+TEST(NotDrawnTest, CountsEntitiesInsideInsertedBlocks) {
+  AcDbDatabase db;
+  const AcDbObjectId inner = addBlock(db, "INNER");
+  append(db, kept("REGION", {{100, "AcDbModelerGeometry"}, {70, "1"}, {1, "opaque"}}), "0", inner);
+  const AcDbObjectId outer = addBlock(db, "OUTER");
+  append(db, kept("3DSOLID", {{100, "AcDbModelerGeometry"}, {70, "1"}, {1, "opaque"}}), "0", outer);
+  append(db, new AcDbBlockReference({0, 0, 0}, inner), "0", outer);
+  append(db, new AcDbBlockReference({0, 0, 0}, inner), "0", outer);
+  const AcDbObjectId loop = addBlock(db, "LOOP");
+  append(db, kept("3DSOLID", {{100, "AcDbModelerGeometry"}, {70, "1"}, {1, "opaque"}}), "0", loop);
+  append(db, new AcDbBlockReference({0, 0, 0}, loop), "0", loop);
+  EXPECT_EQ(notDrawnSummary(db), "");
+  append(db, new AcDbBlockReference({0, 0, 0}, outer), "0");
+  append(db, new AcDbBlockReference({5, 0, 0}, outer), "0");
+  append(db, new AcDbBlockReference({0, 0, 0}, loop), "0");
+  EXPECT_EQ(notDrawnSummary(db), "not drawn: 3 3DSOLID, 4 REGION");
+}
+
 TEST(PlotSettingsTest, PaperSizesByName) {
   struct Case {
     const char* name;
