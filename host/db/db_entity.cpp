@@ -87,12 +87,15 @@ Acad::ErrorStatus qs::db::Internals::resolveEntityNames(AcDbEntity* e, AcDbDatab
       if (Acad::ErrorStatus es = resolveEntityNames(ref->attributeAt(i), db); es != Acad::eOk) return es;
     }
   }
-  if (e->layerId_.isNull() || e->layerId_.database() != db) {
+  // An id that is not a record of its kind (a damaged object's handle of
+  // nothing, or of some other object) counts as none: the entity's name for
+  // it is looked up instead.
+  if (AcDbLayerTableRecord::cast(peek(e->layerId_)) == nullptr || e->layerId_.database() != db) {
     AcDbObjectId id = findRecord(db->layerTableId(), e->layer());
     if (id.isNull()) return Acad::eKeyNotFound;
     e->layerId_ = id;
   }
-  if (e->linetypeId_.isNull() || e->linetypeId_.database() != db) {
+  if (AcDbLinetypeTableRecord::cast(peek(e->linetypeId_)) == nullptr || e->linetypeId_.database() != db) {
     AcDbObjectId id = findRecord(db->linetypeTableId(), e->linetype());
     if (id.isNull()) return Acad::eKeyNotFound;
     e->linetypeId_ = id;

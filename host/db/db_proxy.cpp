@@ -2,8 +2,10 @@
 
 #include <type_traits>
 
+#include "db/db_database.h"
 #include "db/db_slot.h"
 #include "db/record_filer.h"
+#include "lisp/group_codes.h"
 
 QS_RX_DEFINE_MEMBERS(AcDbProxyEntity, AcDbEntity, "ACAD_PROXY_ENTITY", []() -> AcRxObject* { return new AcDbProxyEntity; })
 QS_RX_DEFINE_MEMBERS(AcDbProxyObject, AcDbObject, "ACAD_PROXY_OBJECT", []() -> AcRxObject* { return new AcDbProxyObject; })
@@ -70,8 +72,26 @@ void keepItems(AcDbDxfFiler* filer, qs::db::DxfItems& out) {
   out = text.takeItems();
 }
 
+// Whether a kept pointer item names an object the drawing holds: a handle
+// a damaged file referred to without its object, or one of an object erased
+// since, is written as none, as the filers write pointers of objects.
+bool pointsToObject(AcDbDatabase* db, const std::string& value) {
+  AcDbObjectId id;
+  return db->getAcDbObjectId(id, false, AcDbHandle(value.c_str())) == Acad::eOk && id.isValid() && !id.isErased();
+}
+
 void writeItems(AcDbDxfFiler* filer, const qs::db::DxfItems& items) {
-  for (const qs::db::DxfItem& item : items) filer->writeItem(item.code, item.value);
+  AcDbDatabase* db = filer->database();
+  for (const qs::db::DxfItem& item : items) {
+    // A handle that was no handle was read as none: nothing to write.
+    if ((item.code == 5 || item.code == 105) && item.value.empty()) continue;
+    const bool pointer = qs::lisp::groupValueKind(item.code) == qs::lisp::GroupValue::Ename;
+    if (pointer && db != nullptr && !pointsToObject(db, item.value)) {
+      filer->writeItem(item.code, "0");
+    } else {
+      filer->writeItem(item.code, item.value);
+    }
+  }
 }
 
 }  // namespace

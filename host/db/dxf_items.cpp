@@ -275,7 +275,9 @@ Acad::ErrorStatus DxfItemFiler::writeItem(int code, const AcGeVector3d& value) {
 }
 
 Acad::ErrorStatus DxfItemFiler::writeItem(int code, const AcDbObjectId& id) {
-  const bool ours = !id.isNull() && (db_ == nullptr || id.database() == db_);
+  // A pointer to an object the file will not hold (one erased, or a handle
+  // a damaged file referred to without the object) is written as none.
+  const bool ours = id.isValid() && !id.isErased() && (db_ == nullptr || id.database() == db_);
   items_.push_back({code, ours ? id.handle().text() : "0"});
   return Acad::eOk;
 }

@@ -160,7 +160,12 @@ bool acceptableName(const std::string& name) {
 std::string acceptedName(const std::string& name) {
   if (acceptableName(name)) return name;
   if (name.empty()) return "UNNAMED";
-  std::string fixed = name.substr(0, 255);
+  // At most 255 bytes, cut before a character rather than inside one: half
+  // a character would make the file that is written no longer UTF-8.
+  size_t keep = std::min<size_t>(name.size(), 255);
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  if (keep == 0) keep = std::min<size_t>(name.size(), 255);  // not text at all: bytes it is
+  std::string fixed = name.substr(0, keep);
   for (size_t i = 0; i < fixed.size(); ++i) {
     char& c = fixed[i];
     if (std::string_view("<>/\\\":;?,=|`").find(c) != std::string_view::npos || (c == '*' && i > 0) ||
@@ -825,12 +830,17 @@ void Reader::settleNames(const Raw& raw, DxfItems& body) {
   }
 }
 
-void Reader::setXData(AcDbObject& obj, const DxfItems& xdata) {
-  if (xdata.empty()) return;
-  for (const DxfItem& item : xdata) {
-    if (item.code == 1001) registerApp(item.value);
+void Reader::setXData(AcDbObject& obj, const DxfItems& given) {
+  if (given.empty()) return;
+  // The data of an application go under the name its record gets: a name no
+  // record can hold is fixed the same way in both places.
+  DxfItems xdata = given;
+  for (DxfItem& item : xdata) {
+    if (item.code != 1001) continue;
+    item.value = acceptedName(item.value);
+    registerApp(item.value);
   }
-  db::DxfItemFiler filer(&db_, xdata);
+  db::DxfItemFiler filer(&db_, std::move(xdata));
   resbuf* head = nullptr;
   resbuf** tail = &head;
   while (!filer.atEOF()) {
@@ -851,8 +861,17 @@ void Reader::setXData(AcDbObject& obj, const DxfItems& xdata) {
 void Reader::resolveNames(AcDbEntity& e) {
   // Usually the records are there: the names resolve at once.
   if (!e.isDatabaseResident() && db::Internals::resolveEntityNames(&e, &db_) == Acad::eOk) return;
-  if (e.layerId().isNull()) ensureRecord(store_.layerTable, AcDbLayerTableRecord::desc(), e.layer());
-  if (e.linetypeId().isNull()) ensureRecord(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), e.linetype());
+  // A record read from an object's own data may name a layer the file does
+  // not have, by a handle with no name behind it.
+  const bool layerKnown = AcDbLayerTableRecord::cast(peek(e.layerId())) != nullptr;
+  const bool linetypeKnown = AcDbLinetypeTableRecord::cast(peek(e.linetypeId())) != nullptr;
+  if (!layerKnown && e.layer().empty() && !e.isDatabaseResident()) {
+    repair(db::kRepairRenamedRecord, 0, std::string("a ") + e.isA()->dxfName() + " names no layer: put on layer \"0\"");
+    e.setLayer("0");
+  }
+  if (!linetypeKnown && e.linetype().empty() && !e.isDatabaseResident()) e.setLinetype("ByLayer");
+  if (!layerKnown) ensureRecord(store_.layerTable, AcDbLayerTableRecord::desc(), e.layer());
+  if (!linetypeKnown) ensureRecord(store_.linetypeTable, AcDbLinetypeTableRecord::desc(), e.linetype());
   if (e.isDatabaseResident() || db::Internals::resolveEntityNames(&e, &db_) == Acad::eOk) return;
   throw ReadError{"cannot resolve the layer \"" + e.layer() + "\" of an entity"};
 }
@@ -955,23 +974,20 @@ void Reader::record(const Raw& raw, const TableKind& kind, AcDbObjectId tableId)
            std::string("a ") + kind.name + " record without a name (group 2): named " + quotedName(fixed));
     items.push_back({2, fixed});
   }
-  // A name used twice: the first record keeps it, the later ones are renamed.
-  for (DxfItem& item : items) {
-    if (item.code != 2) continue;
-    if (!recordNamed(tableId, item.value).isNull()) {
-      const std::string fixed = uniqueName(tableId, item.value);
-      repair(db::kRepairRenamedRecord, raw.line,
-             std::string(kind.name) + " " + quotedName(item.value) + " is defined twice: the second is renamed " +
-                 quotedName(fixed));
-      item.value = fixed;
-    }
-    break;
-  }
   db::DxfItemFiler filer(&db_, items);
   if (Acad::ErrorStatus es = rec->dxfInFields(&filer); es != Acad::eOk) {
     fail(raw.line, std::string("cannot read the ") + kind.name + " record (status " + std::to_string(es) + ")");
   }
   if (rec->getName().empty()) fail(raw.line, std::string("a ") + kind.name + " record without a name (group 2)");
+  // A name used twice: the first record keeps it, the later ones are
+  // renamed. Asked of the name as read, which is the last group 2 when a
+  // damaged record has more than one.
+  if (const std::string name = rec->getName(); !recordNamed(tableId, name).isNull()) {
+    const std::string fixed = uniqueName(tableId, name);
+    if (rec->setName(fixed.c_str()) != Acad::eOk) fail(raw.line, "cannot rename the " + std::string(kind.name) + " " + quotedName(name));
+    repair(db::kRepairRenamedRecord, raw.line,
+           std::string(kind.name) + " " + quotedName(name) + " is defined twice: the second is renamed " + quotedName(fixed));
+  }
   if (auto* layer = AcDbLayerTableRecord::cast(rec.get())) {
     if (const std::string style = plotStyleIn(items, false); !style.empty()) layer->setPlotStyleName(style.c_str());
   }
@@ -1146,6 +1162,14 @@ size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner
       }
     }
   }
+  // A reference whose block could not be read (its own items damaged) still
+  // names one: the block a reference without a name gets, so that what is
+  // written names a block the file defines.
+  if (auto* ref = AcDbBlockReference::cast(e.get());
+      ref != nullptr && AcDbBlockTableRecord::cast(peek(ref->blockTableRecord())) == nullptr) {
+    ref->setBlockTableRecord(
+        require(store_.blockTable, AcDbBlockTableRecord::desc(), acceptedName(""), raw.line, "block"));
+  }
   if (const std::string style = plotStyleIn(body, true); !style.empty()) e->setPlotStyleName(style.c_str());
   resolveNames(*e);
   setXData(*e, xdata);
@@ -1311,6 +1335,13 @@ std::unique_ptr<AcDbObject> Reader::fromRecord(const Raw& raw, bool entity) {
   if (auto* proxy = AcDbProxyEntity::cast(obj.get())) {
     proxy->proxyData().graphics = std::move(graphics);
     proxy->proxyData().format = static_cast<int>(format);
+    // A record whose layer is no layer of this file (its own data damaged):
+    // the layer the entity's items name, which is what is written for it.
+    if (AcDbLayerTableRecord::cast(peek(proxy->layerId())) == nullptr) {
+      if (const DxfItem* layer = raw.find(8); layer != nullptr && acceptableName(layer->value)) {
+        proxy->setLayer(layer->value.c_str());
+      }
+    }
   } else if (auto* kept = AcDbProxyObject::cast(obj.get())) {
     kept->proxyData().format = static_cast<int>(format);
   }
@@ -1332,14 +1363,21 @@ void Reader::objectsSection(const Section& s) {
     addingType_ = raw.type;
     AcDbObjectId owner = idOf(head.owner);
     if (head.owner.isNull() && head.handle != rootHandle_) {
-      if (auto it = listedIn_.find(head.handle); it != listedIn_.end() && !head.handle.isNull()) {
+      // A dictionary that lists it but had no handle in the file is found
+      // once every object is read (see finish).
+      if (auto it = listedIn_.find(head.handle); it != listedIn_.end() && !head.handle.isNull() && !it->second.isNull()) {
         owner = idOf(it->second);
         repair(db::kRepairOwner, raw.line,
                "a " + raw.type + " names no owner: owned by the dictionary " + it->second.text() + " that lists it");
       }
     }
     const AcDbObjectId id = add(std::move(obj), owner, head.handle);
-    if (head.handle == rootHandle_ && !rootHandle_.isNull()) store_.namedObjects = id;
+    // The first dictionary of that handle: a later object that had the same
+    // handle (renumbered) is not the root.
+    if (head.handle == rootHandle_ && !rootHandle_.isNull() && !store_.namedObjects.isValid() &&
+        AcDbDictionary::cast(peek(id)) != nullptr) {
+      store_.namedObjects = id;
+    }
   }
 }
 
@@ -1398,6 +1436,64 @@ void Reader::finish() {
     root->close();
   }
   db_.reserveHandle(AcDbHandle(maxHandle_ + 1));
+  // An object whose owner the file does not hold, listed in a dictionary:
+  // that dictionary owns it, as one that names no owner at all. The
+  // dictionaries as read are asked, so that one given a new handle counts.
+  std::vector<std::pair<db::Slot*, AcDbObjectId>> adopted;
+  store_.slots.forEach([&](db::Slot* slot) {
+    const auto* dict = AcDbDictionary::cast(slot->object.get());
+    if (dict == nullptr || slot->erased) return;
+    std::unique_ptr<AcDbDictionaryIterator> it(dict->newIterator());
+    for (; !it->done(); it->next()) {
+      db::Slot* entry = it->objectId().slot();
+      if (entry == nullptr || entry->object == nullptr || entry->owner.isValid() || entry == slot) continue;
+      // Tables, their records and entities have owners of their own kind,
+      // whatever a damaged dictionary lists.
+      const AcDbObject* o = entry->object.get();
+      if (AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o) || AcDbEntity::cast(o)) continue;
+      adopted.emplace_back(entry, AcDbObjectId(slot));
+    }
+  });
+  // Never an owner of its own owner: dictionaries that list each other.
+  auto ownsItself = [](const db::Slot* entry, const AcDbObjectId& dict) {
+    const db::Slot* up = dict.slot();
+    for (int depth = 0; up != nullptr && depth < 256; ++depth, up = up->owner.slot()) {
+      if (up == entry) return true;
+    }
+    return false;
+  };
+  for (const auto& [entry, dict] : adopted) {
+    if (entry->owner.isValid()) continue;  // listed twice: the first keeps it
+    if (entry == store_.namedObjects.slot() || ownsItself(entry, dict)) continue;
+    const std::string what = entry->owner.isNull() ? " names no owner" : " names an owner the file does not hold";
+    entry->owner = dict;
+    repair(db::kRepairOwner, 0,
+           std::string("a ") + entry->object->isA()->dxfName() + what + ": owned by the dictionary " +
+               dict.handle().text() + " that lists it");
+  }
+  // An object that nothing owns or lists (a damaged file lost its owner) is
+  // kept where programs look for objects, in the named-object dictionary
+  // under a key of its own: other programs drop an object without an owner.
+  std::vector<db::Slot*> orphans;
+  store_.slots.forEach([&](db::Slot* slot) {
+    const AcDbObject* o = slot->object.get();
+    if (o == nullptr || slot->erased || slot->owner.isValid() || slot == store_.namedObjects.slot()) return;
+    if (AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o) || AcDbEntity::cast(o)) return;
+    orphans.push_back(slot);
+  });
+  AcDbDictionary* recovered = nullptr;
+  if (!orphans.empty() && acdbOpenObject(recovered, store_.namedObjects, AcDb::kForWrite) == Acad::eOk) {
+    for (db::Slot* slot : orphans) {
+      std::string key = "RECOVERED_" + slot->handle.text();
+      for (int n = 2; recovered->has(key.c_str()); ++n) key = "RECOVERED_" + slot->handle.text() + "_" + std::to_string(n);
+      AcDbObjectId id;
+      if (recovered->setAt(key.c_str(), slot->object.get(), id) != Acad::eOk) continue;
+      repair(db::kRepairOwner, 0,
+             std::string("a ") + slot->object->isA()->dxfName() + " that nothing owns or lists: listed in the "
+                 "named-object dictionary as " + quotedName(key));
+    }
+    recovered->close();
+  }
   // Handles referred to that no object of the file has: such pointers are
   // null (and are written as none).
   store_.slots.forEach([&](db::Slot* slot) {

@@ -127,7 +127,10 @@ class Writer {
     obj.dxfOutFields(&filer);
     items = filer.takeItems();
   }
-  static std::string handleOf(const AcDbObjectId& id) { return id.isNull() ? std::string("0") : id.handle().text(); }
+  // As the filers write pointers: none for an object the file will not hold.
+  static std::string handleOf(const AcDbObjectId& id) {
+    return id.isValid() && !id.isErased() ? id.handle().text() : std::string("0");
+  }
 
   int classId(const ClassEntry& entry);
   int classIdOf(const AcDbObject& obj);
@@ -286,8 +289,10 @@ void Writer::header(TagWriter& w) {
       w.put(9, name);
       w.put(code, db::formatDxfReal(lisp::as<lisp::Real>(value).value));
     } else if (lisp::is(value, lisp::Kind::String)) {
+      const std::string& text = lisp::as<lisp::String>(value).value;
       w.put(9, name);
-      w.put(code, lisp::as<lisp::String>(value).value);
+      // A handle that was no handle was read as none.
+      w.put(code, text.empty() && (code == 5 || code == 105) ? std::string("0") : text);
     } else if (lisp::is(value, lisp::Kind::Cons)) {
       std::vector<lisp::Value> items;
       try {
@@ -585,7 +590,19 @@ void Writer::keptSections(TagWriter& w) {
   for (const db::KeptSection& kept : db::keptSections(db_)) {
     w.put(0, "SECTION");
     w.put(2, kept.name);
-    w.put(kept.items);
+    // A handle that was no handle was read as none; an object keeps one.
+    const bool handleless = std::any_of(kept.items.begin(), kept.items.end(), [](const DxfItem& item) {
+      return (item.code == 5 || item.code == 105) && item.value.empty();
+    });
+    if (handleless) {
+      DxfItems items = kept.items;
+      for (DxfItem& item : items) {
+        if ((item.code == 5 || item.code == 105) && item.value.empty()) item.value = local();
+      }
+      w.put(items);
+    } else {
+      w.put(kept.items);
+    }
     w.put(0, "ENDSEC");
   }
 }
@@ -684,6 +701,15 @@ void Writer::dictionary(TagWriter& w, const AcDbDictionary* dict, const std::str
       } else {
         ++i;
       }
+    }
+  }
+  // An entry whose object the file will not hold (erased, or a handle a
+  // damaged file named without the object) is no entry.
+  for (size_t i = 0; i + 1 < items.size();) {
+    if (items[i].code == 3 && (items[i + 1].code == 350 || items[i + 1].code == 360) && items[i + 1].value == "0") {
+      items.erase(items.begin() + static_cast<long>(i), items.begin() + static_cast<long>(i) + 2);
+    } else {
+      ++i;
     }
   }
   items.insert(items.end(), extra.begin(), extra.end());

@@ -371,6 +371,140 @@ TEST_F(DxfTest, AnObjectWithoutAnOwnerBelongsToTheDictionaryThatListsIt) {
   saveCheckAndReopen(db, dir_ / "owners.dxf");
 }
 
+// What a damaged file leaves after its repairs is written so that reading
+// it back needs none: every pointer names an object of the file, every
+// object an owner and a handle, every name is unique, whole UTF-8 and the
+// one its users give.
+TEST_F(DxfTest, WhatARepairedDrawingWritesReadsBackWithoutRepairs) {
+  const std::string longName = std::string(254, 'A') + "\xC3\xA9";  // the cut falls inside the last character
+  const struct {
+    const char* what;
+    std::string body;
+    bool ownHeader = false;
+  } cases[] = {
+      {"an unknown object whose owner and pointer name nothing, listed in a dictionary", R"(
+0 SECTION
+2 OBJECTS
+0 DICTIONARY
+5 C
+330 0
+100 AcDbDictionary
+3 MINE
+350 40
+0 UNKNOWN_THING
+5 40
+330 E
+100 AcDbUnknownThing
+340 77
+5 zz
+1 kept
+0 ENDSEC
+)"},
+      {"a dictionary without a handle that lists an object whose owner is gone", R"(
+0 SECTION
+2 OBJECTS
+0 DICTIONARY
+5 C
+330 0
+100 AcDbDictionary
+3 SUB
+350 41
+0 DICTIONARY
+5 41
+330 C
+100 AcDbDictionary
+3 OTHER
+350 42
+0 DICTIONARY
+330 0
+100 AcDbDictionary
+3 LOST
+350 43
+0 XRECORD
+5 43
+330 99
+100 AcDbXrecord
+1 kept text
+0 ENDSEC
+)"},
+      {"a layer record with two names, the last one taken", R"(
+0 SECTION
+2 TABLES
+0 TABLE
+2 LAYER
+5 2
+330 0
+100 AcDbSymbolTable
+70 2
+0 LAYER
+5 10
+330 2
+100 AcDbSymbolTableRecord
+100 AcDbLayerTableRecord
+2 0
+70 0
+62 7
+6 Continuous
+0 LAYER
+5 11
+330 2
+100 AcDbSymbolTableRecord
+100 AcDbLayerTableRecord
+2 WALLS
+70 0
+2 0
+62 7
+6 Continuous
+0 ENDTAB
+0 ENDSEC
+)"},
+      {"names past 255 bytes and an application name no record can hold", R"(
+0 SECTION
+2 ENTITIES
+0 LINE
+5 30
+100 AcDbEntity
+8 )" + longName + R"(
+100 AcDbLine
+10 0
+20 0
+11 1
+21 0
+1001 QU\x01\x02dN
+1000 data
+0 ENDSEC
+)"},
+      {"a header handle and a kept section's handle that are not handles", R"(
+0 SECTION
+2 HEADER
+9 $ACADVER
+1 AC1015
+9 $SOMEHANDLE
+5 0.0
+0 ENDSEC
+0 SECTION
+2 OTHERAPP
+0 THING
+5 zz
+1 kept
+0 ENDSEC
+)",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = (c.ownHeader ? std::string() : std::string(kHead)) + c.body + "0 EOF\n";
+    // The escapes above are bytes.
+    for (size_t at; (at = text.find("\\x")) != std::string::npos;) {
+      text.replace(at, 4, 1, static_cast<char>(std::stoi(text.substr(at + 2, 2), nullptr, 16)));
+    }
+    AcDbDatabase db(false);
+    read(db, dxf(text));
+    EXPECT_FALSE(qs::db::readRepairs(db).empty()) << "the case is damaged";
+    saveCheckAndReopen(db, dir_ / "repaired.dxf");
+  }
+}
+
 // --- file structure ---------------------------------------------------------------------------------
 
 TEST_F(DxfTest, UnknownSectionsAreKeptAndWrittenBackAndStrayGroupsIgnored) {
