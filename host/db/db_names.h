@@ -9,6 +9,11 @@
 
 namespace qs::db {
 
+// Whether the bytes are UTF-8 (no overlong forms, surrogates or values past
+// the last code point): what drawing files from 2007 on hold, and so what a
+// record's name must be.
+bool isUtf8(std::string_view s);
+
 // The one copy of a name; stays valid for the life of the process.
 const std::string& internedName(std::string_view name);
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "db/db_clone.h"
+#include "db/db_names.h"
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
 
@@ -53,7 +54,7 @@ constexpr double kPi = 3.14159265358979323846;
 const AcDbObject* peek(const AcDbObjectId& id) { return id.slot() ? id.slot()->object.get() : nullptr; }
 
 bool validName(const std::string& name) {
-  if (name.empty() || name.size() > 255) return false;
+  if (name.empty() || name.size() > 255 || !qs::db::isUtf8(name)) return false;
   for (size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
     if (std::string_view("<>/\\\":;?,=|`").find(c) != std::string_view::npos) return false;

@@ -614,42 +614,6 @@ bool splitBinaryTags(std::string_view data, std::vector<Tag>& out, std::string& 
 
 // --- text encodings ----------------------------------------------------------------------------------
 
-bool isUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    // Overlong forms, surrogates and values past the last code point.
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
 
 namespace {
 
@@ -843,11 +807,16 @@ void TagWriter::put(int code, std::string_view value) {
   const GroupValue kind = groupValueKind(code);
   if (kind == GroupValue::String || kind == GroupValue::Unknown) {
     bool plain = true;
+    bool ascii = true;
     for (char c : value) {
-      if (c == '^' || static_cast<unsigned char>(c) < 32) {
-        plain = false;
-        break;
-      }
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '^' || u < 32) plain = false;
+      if (u >= 0x80) ascii = false;
+    }
+    std::string converted;
+    if (!ascii && isTextValue(code) && !isUtf8(value)) {
+      converted = CodePage(charsetOf(codePage_.empty() ? std::string("ANSI_1252") : codePage_)).toUtf8(value);
+      value = converted;
     }
     if (plain) {
       out_ += value;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/db_names.h"
 #include "db/db_repairs.h"
 #include "db/dxf_items.h"
 #include "lisp/value.h"
@@ -119,7 +120,7 @@ class TextDecoder {
   std::unique_ptr<CodePageHolder> codePage_;
 };
 std::string decodeUnicodeEscapes(std::string_view s);
-bool isUtf8(std::string_view s);
+using db::isUtf8;
 
 // Control characters inside string values travel as ^ and a letter ("^J"
 // for a line feed); a caret itself as "^ ".
@@ -148,6 +149,10 @@ class TagWriter {
   }
   // Binary data as lines of at most 127 bytes.
   void putBinary(int code, std::string_view bytes);
+  // The drawing's code page ("ANSI_1252"): text that is not UTF-8 (bytes a
+  // program put there) is written as the reader reads such text, as
+  // characters of this page, so that the file holds UTF-8 throughout.
+  void setCodePage(std::string page) { codePage_ = std::move(page); }
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
   void append(const TagWriter& other) { out_ += other.out_; }
@@ -161,6 +166,7 @@ class TagWriter {
   static constexpr size_t kBlock = size_t{256} << 10;
   std::string out_;
   std::ostream* sink_ = nullptr;
+  std::string codePage_;
 };
 
 // Header variables: the group code a variable is written with. Well-known

@@ -240,6 +240,10 @@ bool Writer::skipped(const AcDbObject& obj) const {
 // --- the file ------------------------------------------------------------------------------------
 
 void Writer::run(TagWriter& out, TagWriter& body) {
+  const lisp::Value page = db_.headerVariable("$DWGCODEPAGE");
+  const std::string codePage = lisp::is(page, lisp::Kind::String) ? lisp::as<lisp::String>(page).value : "ANSI_1252";
+  out.setCodePage(codePage);
+  body.setCodePage(codePage);
   registerFileClasses();
   ReadPins pins(db_);
   root_ = AcDbDictionary::cast(peek(store_.namedObjects));

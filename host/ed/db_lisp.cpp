@@ -19,6 +19,7 @@
 #include "db/db_resbuf.h"
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
+#include "db/entity_blockref.h"
 #include "db/entity_polyline2d.h"
 #include "db/record_filer.h"
 #include "ed/host_app.h"
@@ -402,6 +403,15 @@ bool applyXData(AcDbObject* obj, const ParsedList& p, AcDbDatabase* db) {
   return chain == nullptr || obj->setXData(chain.get()) == Acad::eOk;
 }
 
+// A block reference must name a block the drawing has (and not a layout):
+// one without would be saved as a reference to nothing.
+bool namesABlock(const AcDbObject* obj) {
+  const auto* ref = AcDbBlockReference::cast(obj);
+  if (ref == nullptr) return true;
+  const auto* block = AcDbBlockTableRecord::cast(peek(ref->blockTableRecord()));
+  return block != nullptr && !ref->blockTableRecord().isErased() && !block->isLayout();
+}
+
 Value entmod(Call& c) {
   lisp::checkArity(c, 1, 1);
   AcDbDatabase* db = currentDatabase();
@@ -417,7 +427,7 @@ Value entmod(Call& c) {
   obj->dxfOutFields(&current);
   db::DxfItemFiler in(db, arranged(p.groups, current.items()));
   Acad::ErrorStatus es = obj->dxfInFields(&in);
-  bool ok = es == Acad::eOk;
+  bool ok = es == Acad::eOk && namesABlock(obj);
   if (ok) ok = applyXData(obj, p, db);
   if (!ok) {
     db::RecordFiler restore(db, saved.bytes(), AcDb::kUndoFiler);
@@ -474,7 +484,7 @@ Value entmake(Call& c) {
   ent->dxfOutFields(&templ);
   if (!ensureLayer(db, p.layer)) return nullptr;
   db::DxfItemFiler in(db, arranged(p.groups, templ.items()));
-  if (ent->dxfInFields(&in) != Acad::eOk) return nullptr;
+  if (ent->dxfInFields(&in) != Acad::eOk || !namesABlock(ent)) return nullptr;
   if (p.hasXData) {
     // Checked here: an entity outside a database accepts any application.
     db::RbChain chain = xdataChain(p.xdata, db);

@@ -1,9 +1,20 @@
 // The drawing-database builtins of LISP: entity lists and symbol tables.
+#include "db/db_repairs.h"
 #include "db/db_symbol_tables.h"
 #include "db/entities.h"
+#include "dxf/dxf_reader.h"
+#include "dxf/dxf_writer.h"
 #include "host_fixture.h"
 
 namespace {
+
+std::vector<AcDbObjectId> modelSpaceOf(AcDbDatabase& db) {
+  AcDbBlockTableRecord* ms = nullptr;
+  if (acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForRead) != Acad::eOk) return {};
+  std::vector<AcDbObjectId> ids = ms->entityIds();
+  ms->close();
+  return ids;
+}
 
 class DbLisp : public HostSession {
  protected:
@@ -98,6 +109,50 @@ TEST_F(DbLisp, AHugeVertexCountFromEntmakeIsNotTrusted) {
             "(0 . \"LWPOLYLINE\")");
   EXPECT_EQ(run("(length (vl-remove-if-not '(lambda (g) (= (car g) 10)) (entget (entlast))))"), "3");
   EXPECT_EQ(run("(cdr (assoc 90 (entget (entlast))))"), "3");
+}
+
+// What LISP puts into a drawing saves as a file that reads back as it was,
+// without repairs: a reference names a block the drawing has, a record's
+// name is text, and bytes that are not UTF-8 (chr 176 for a degree sign)
+// are saved as the characters of the drawing's code page.
+TEST_F(DbLisp, WhatLispMakesSavesAsASoundFile) {
+  AcDbBlockReference::desc();
+  AcDbText::desc();
+  const struct {
+    const char* form;
+    const char* expected;
+  } cases[] = {
+      {"(entmake '((0 . \"INSERT\") (10 1.0 1.0 0.0)))", "nil"},
+      {"(entmake '((0 . \"INSERT\") (2 . \"NOPE\") (10 1.0 1.0 0.0)))", "nil"},
+      {"(entmake '((0 . \"INSERT\") (2 . \"*Model_Space\") (10 1.0 1.0 0.0)))", "nil"},
+      {"(cdr (assoc 2 (entmake '((0 . \"INSERT\") (2 . \"MARK\") (10 1.0 1.0 0.0)))))", "\"MARK\""},
+      {"(entmod (subst '(2 . \"NOPE\") (assoc 2 (entget (entlast))) (entget (entlast))))", "nil"},
+      {"(cdr (assoc 2 (entget (entlast))))", "\"MARK\""},
+      {"(regapp (strcat \"APP\" (chr 255)))", "nil"},
+      {"(if (entmake (list '(0 . \"TEXT\") '(10 0.0 0.0 0.0) '(40 . 1.0) (cons 1 (strcat \"90\" (chr 176))))) T)", "T"},
+  };
+  {
+    AcDbBlockTable* blocks = nullptr;
+    ASSERT_EQ(doc->database()->getBlockTable(blocks, AcDb::kForWrite), Acad::eOk);
+    auto* mark = new AcDbBlockTableRecord;
+    mark->setName("MARK");
+    ASSERT_EQ(blocks->add(mark), Acad::eOk);
+    mark->close();
+    blocks->close();
+  }
+  for (const auto& c : cases) EXPECT_EQ(run(c.form), c.expected) << c.form;
+  AcDbDatabase again(false);
+  std::string error;
+  ASSERT_EQ(qs::dxf::readDrawingText(again, qs::dxf::drawingText(*doc->database()), error), Acad::eOk) << error;
+  EXPECT_EQ(qs::db::repairReport(qs::db::readRepairs(again)), "No repairs were needed.\n");
+  std::string texts;
+  for (AcDbObjectId id : modelSpaceOf(again)) {
+    AcDbText* text = nullptr;
+    if (acdbOpenObject(text, id, AcDb::kForRead) != Acad::eOk) continue;
+    texts += text->textString();
+    text->close();
+  }
+  EXPECT_EQ(texts, "90\xC2\xB0") << "the degree sign of code page 1252";
 }
 
 TEST_F(DbLisp, SymbolTableLists) {
