@@ -12,7 +12,7 @@
 #
 # A run starts from the committed seeds (fuzz/corpus/TARGET) and the corpus
 # that earlier runs grew (build/fuzz/corpus/TARGET, kept between runs). A
-# finding (crash, hang over 10 s or 30 s in a long run, sanitizer report,
+# finding (crash, hang over 10 s or 120 s in a long run, sanitizer report,
 # leak, more than 2 GB) is written to build/fuzz/findings/TARGET/ and makes
 # the run fail. Run it under nice on a shared machine:
 # nice -n 19 scripts/fuzz.sh lisp 600.
@@ -75,14 +75,16 @@ run_one() {
   # Long runs keep a smaller quarantine of freed memory and shorter
   # allocation stacks: a third less time where inputs allocate a lot (the database
   # target), and a finding can be replayed with the full settings.
-  # They also allow an input 30 s before calling it a hang: niced beside
-  # builds, an input that takes 2 s alone (printing 16 MiB under the
-  # sanitizers) has gone past 10.
+  # They also allow an input 120 s of wall time before calling it a hang:
+  # at nice 19 beside a build a run gets a few per cent of a core, and inputs
+  # that take 1.6 s and 3.3 s alone (a list printed up to the longest string;
+  # filtered selections) went past 30 s. Loops cannot run away (the step
+  # budget), so a real hang still shows, later.
   # With the sanitizer's leak check off, libFuzzer's own would still run
   # again every input that ends with more allocations than frees (a symbol
   # interned, a cache filled), for nothing: a quarter of the time.
   local timeout=10 fuzzer_leaks=1
-  [ "$leaks" = replay ] && detect=0 extra=":quarantine_size_mb=64:malloc_context_size=10" timeout=30 fuzzer_leaks=0
+  [ "$leaks" = replay ] && detect=0 extra=":quarantine_size_mb=64:malloc_context_size=10" timeout=120 fuzzer_leaks=0
   local status=0 started=$SECONDS
   ( cd "$findings" &&
     ASAN_OPTIONS=detect_leaks=$detect:abort_on_error=1:symbolize=1$extra \
