@@ -6,12 +6,20 @@
 //
 // Each input runs in a drawing of its own: a drawing that grew over earlier
 // inputs made every selection slower and a finding depend on what ran before.
+//
+// One input in eight (chosen by its bytes, so a finding repeats) also saves
+// the drawing it left and reads it back: whatever LISP did, the file must
+// read without a repair. Doing it for every input took 2.4 times as long.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "db/db_database.h"
+#include "db/db_repairs.h"
+#include "dxf/dxf_reader.h"
+#include "dxf/dxf_writer.h"
 #include "ed/host_app.h"
 #include "fuzz_support.h"
 
@@ -53,6 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host.lisp().stepLimit = 5000;
   host.evalInDocument(*doc, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
   host.lisp().stepLimit = 0;
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  if (hash % 8 == 0) {
+    AcDbDatabase again(false);
+    if (qs::dxf::readDrawingText(again, qs::dxf::drawingText(*doc->database()), error) != Acad::eOk)
+      qs::fuzz::fault("the drawing LISP left does not read back after writing: " + error);
+    if (const auto& repairs = qs::db::readRepairs(again); !repairs.empty())
+      qs::fuzz::fault("the drawing LISP left needed repairs when read back:\n" + qs::db::repairReport(repairs));
+  }
   host.documents().closeDocument(doc);
   return 0;
 }
