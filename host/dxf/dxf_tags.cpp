@@ -703,6 +703,31 @@ bool isTextValue(int code) {
 
 }  // namespace
 
+// The text written for a value so that reading it gives the value back: a
+// backslash that reading would take for the start of a \U+XXXX escape is
+// itself written as one (\U+005C), the rest as it is.
+std::string protectUnicodeEscapes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
+      out += "\\\\";
+      ++i;
+      continue;
+    }
+    if (s[i] == '\\' && i + 6 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+' &&
+        isHexText(s.substr(i + 3, 4))) {
+      const auto cp = static_cast<std::uint32_t>(std::strtoul(std::string(s.substr(i + 3, 4)).c_str(), nullptr, 16));
+      if (cp != 0 && (cp < 0xD800 || cp > 0xDFFF)) {
+        out += "\\U+005C";
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
 std::string decodeUnicodeEscapes(std::string_view s) {
   if (s.find('\\') == std::string_view::npos) return std::string(s);
   std::string out;
@@ -817,6 +842,15 @@ void TagWriter::put(int code, std::string_view value) {
     if (!ascii && isTextValue(code) && !isUtf8(value)) {
       converted = CodePage(charsetOf(codePage_.empty() ? std::string("ANSI_1252") : codePage_)).toUtf8(value);
       value = converted;
+    }
+    // Text that holds what reading takes for an escape ("\U+0041" typed
+    // as such) comes back as it was.
+    if (isTextValue(code) && value.find('\\') != std::string_view::npos) {
+      std::string protectedText = protectUnicodeEscapes(value);
+      if (protectedText.size() != value.size()) {
+        converted = std::move(protectedText);
+        value = converted;
+      }
     }
     if (plain) {
       out_ += value;

@@ -120,6 +120,7 @@ class TextDecoder {
   std::unique_ptr<CodePageHolder> codePage_;
 };
 std::string decodeUnicodeEscapes(std::string_view s);
+std::string protectUnicodeEscapes(std::string_view s);
 using db::isUtf8;
 
 // Control characters inside string values travel as ^ and a letter ("^J"

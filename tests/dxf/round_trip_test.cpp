@@ -4,6 +4,7 @@
 #include "dxf_test_support.h"
 
 #include "dxf/dxf_file.h"
+#include "dxf/dxf_reader.h"
 #include "dxf/dxf_writer.h"
 
 namespace dxftest {
@@ -60,6 +61,40 @@ TEST_F(DxfTest, DrawingComesBackObjectByObject) {
   AcDbDatabase again(false);
   ASSERT_EQ(qs::dxf::readFile(again, second.string(), error), Acad::eOk) << error;
   EXPECT_TRUE(sameDatabase(*drawing, again));
+}
+
+// Text comes back as it was typed, even where reading would see an escape
+// (a backslash, U, + and four hexadecimal digits) or an escaped backslash.
+TEST_F(DxfTest, TextThatLooksLikeAnEscapeComesBackAsTyped) {
+  const std::vector<std::string> texts = {
+      "\\U+0041 stays literal", "a\\\\U+0041", "a\\\\\\U+0041", "C:\\path\\Users",
+      "short \\U+00", "Gr\xC3\xBC\xC3\x9F" "e \\U+00B0", "\\u+4E2D\\U+0000",
+  };
+  AcDbDatabase db;
+  {
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    for (const std::string& t : texts) {
+      auto* text = new AcDbText(AcGePoint3d(0, 0, 0), t.c_str());
+      ASSERT_EQ(ms->appendAcDbEntity(text), Acad::eOk);
+      text->close();
+    }
+    ms->close();
+  }
+  AcDbDatabase back(false);
+  std::string error;
+  ASSERT_EQ(qs::dxf::readDrawingText(back, qs::dxf::drawingText(db), error), Acad::eOk) << error;
+  std::vector<std::string> read;
+  AcDbBlockTableRecord* ms = nullptr;
+  ASSERT_EQ(acdbOpenObject(ms, back.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  for (const AcDbObjectId& id : ms->entityIds()) {
+    AcDbText* text = nullptr;
+    if (acdbOpenObject(text, id, AcDb::kForRead) != Acad::eOk) continue;
+    read.emplace_back(text->textString());
+    text->close();
+  }
+  ms->close();
+  EXPECT_EQ(read, texts);
 }
 
 // What tells QUIT whether there is anything to save: a change to an entity
