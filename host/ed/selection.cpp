@@ -4,13 +4,17 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
+#include "db/db_database.h"
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
+#include "db/entities.h"
 #include "ed/commands.h"
 #include "ed/host_app.h"
 #include "ed/input.h"
@@ -54,8 +58,10 @@ std::vector<AcDbObjectId> modelSpaceIds() {
 // for selection by geometry, lies on a layer that is on and thawed. Each is
 // open for read while f looks at it; one that cannot be opened (a command
 // holds it open for write) is left out.
-template <class F>
-void forEachEntity(bool visibleOnly, const SelectionFilter& filter, F&& f) {
+// The same, with a cheap test (near) asked before the filter and f, so that
+// a pick can pass over entities far from it without working out their shape.
+template <class Near, class F>
+void forEachEntityWhere(bool visibleOnly, const SelectionFilter& filter, Near&& near, F&& f) {
   std::map<AcDbObjectId, bool> layerShown;
   for (const AcDbObjectId& id : modelSpaceIds()) {
     if (id.isErased()) continue;
@@ -76,9 +82,14 @@ void forEachEntity(bool visibleOnly, const SelectionFilter& filter, F&& f) {
       }
       wanted = it->second;
     }
-    if (wanted && filter.matches(*ent)) f(id, *ent);
+    if (wanted && near(*ent) && filter.matches(*ent)) f(id, *ent);
     ent->close();
   }
+}
+
+template <class F>
+void forEachEntity(bool visibleOnly, const SelectionFilter& filter, F&& f) {
+  forEachEntityWhere(visibleOnly, filter, [](const AcDbEntity&) { return true; }, std::forward<F>(f));
 }
 
 // Whether a chosen entity (a set handed over, the previous set) is still
@@ -531,14 +542,46 @@ std::vector<AcDbObjectId> selectLast(const SelectionFilter& filter) {
 }
 
 double pickAperture() {
+  // Measured again only when the drawing changed: a pick in a loop measured
+  // every entity of the drawing each time.
+  static std::int64_t cachedDrawing = -1;
+  static std::uint64_t cachedChanges = 0;
+  static double cached = 0.0;
+  AcDbDatabase* db = workingDatabase();
+  if (db != nullptr && db->store().serial == cachedDrawing && db->changeCount() == cachedChanges) return cached;
   AcDbExtents total;
   forEachEntity(false, {}, [&](const AcDbObjectId&, const AcDbEntity& e) {
     AcDbExtents ext;
     if (e.getGeomExtents(ext) == Acad::eOk && !ext.isEmpty()) total.addExt(ext);
   });
-  if (total.isEmpty()) return 1e-6;
-  const AcGeVector3d size = total.maxPoint() - total.minPoint();
-  return std::max(0.01 * std::max(size.x, size.y), 1e-6);
+  double aperture = 1e-6;
+  if (!total.isEmpty()) {
+    const AcGeVector3d size = total.maxPoint() - total.minPoint();
+    aperture = std::max(0.01 * std::max(size.x, size.y), 1e-6);
+  }
+  if (db != nullptr) {
+    cachedDrawing = db->store().serial;
+    cachedChanges = db->changeCount();
+    cached = aperture;
+  }
+  return aperture;
+}
+
+// Whether an entity of the host's own kinds lies farther from a pick point
+// (world coordinates) than `reach`: their extents hold all they draw, so
+// their shape need not be worked out. Other kinds (plug-in entities) are
+// always looked at.
+bool beyondReach(const AcDbEntity& e, const AcGePoint2d& p, double reach) {
+  const AcRxClass* cls = e.isA();
+  if (cls != AcDbLine::desc() && cls != AcDbCircle::desc() && cls != AcDbArc::desc() && cls != AcDbPolyline::desc() &&
+      cls != AcDb2dPolyline::desc() && cls != AcDbText::desc() && cls != AcDbMText::desc()) {
+    return false;
+  }
+  AcDbExtents ext;
+  if (e.getGeomExtents(ext) != Acad::eOk || ext.isEmpty()) return false;
+  const AcGePoint3d& lo = ext.minPoint();
+  const AcGePoint3d& hi = ext.maxPoint();
+  return p.x < lo.x - reach || p.x > hi.x + reach || p.y < lo.y - reach || p.y > hi.y + reach;
 }
 
 AcDbObjectId pickEntity(const AcGePoint3d& ucsPoint, const SelectionFilter& filter) {
@@ -547,7 +590,9 @@ AcDbObjectId pickEntity(const AcGePoint3d& ucsPoint, const SelectionFilter& filt
   const double aperture = pickAperture();
   AcDbObjectId best;
   double bestDistance = aperture;
-  forEachEntity(true, filter, [&](const AcDbObjectId& id, const AcDbEntity& e) {
+  const bool world = ucs.isWorld();
+  const auto near = [&](const AcDbEntity& e) { return !world || !beyondReach(e, p, bestDistance); };
+  forEachEntityWhere(true, filter, near, [&](const AcDbObjectId& id, const AcDbEntity& e) {
     for (const Path2& path : shapeOf(e, ucs)) {
       for (size_t i = 0; i < path.size(); ++i) {
         const AcGePoint2d& b = path[i + 1 < path.size() ? i + 1 : i];
