@@ -64,7 +64,8 @@ run_one() {
   local leaks=${3:-each}
   # A smoke run beside a long run of the same target keeps its own log: the
   # long run's count is read from its log at its end.
-  local log="$root/$build/logs/$name.log"
+  # Two long runs of one target side by side (one per core) keep theirs apart too.
+  local log="$root/$build/logs/$name.$$.log"
   [ "$leaks" = each ] && log="$root/$build/logs/$name.smoke.log"
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
   # Inputs of the photometric reader and the damaged-database target need not
