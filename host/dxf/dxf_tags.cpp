@@ -703,6 +703,23 @@ bool isTextValue(int code) {
 
 }  // namespace
 
+namespace {
+
+// How reading takes the text at s[i]: an escaped backslash ("\\\\", kept as
+// it is), a \U+XXXX escape of the code point cp, or a plain character.
+enum class EscapeAt { Backslashes, CodePoint, Plain };
+EscapeAt escapeAt(std::string_view s, size_t i, std::uint32_t& cp) {
+  if (s[i] != '\\') return EscapeAt::Plain;
+  if (i + 1 < s.size() && s[i + 1] == '\\') return EscapeAt::Backslashes;
+  if (i + 6 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+' && isHexText(s.substr(i + 3, 4))) {
+    cp = static_cast<std::uint32_t>(std::strtoul(std::string(s.substr(i + 3, 4)).c_str(), nullptr, 16));
+    if (cp != 0 && (cp < 0xD800 || cp > 0xDFFF)) return EscapeAt::CodePoint;
+  }
+  return EscapeAt::Plain;
+}
+
+}  // namespace
+
 // The text written for a value so that reading it gives the value back: a
 // backslash that reading would take for the start of a \U+XXXX escape is
 // itself written as one (\U+005C), the rest as it is.
@@ -710,20 +727,15 @@ std::string protectUnicodeEscapes(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 8);
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
-      out += "\\\\";
-      ++i;
-      continue;
+    std::uint32_t cp = 0;
+    switch (escapeAt(s, i, cp)) {
+      case EscapeAt::Backslashes:
+        out += "\\\\";
+        ++i;
+        break;
+      case EscapeAt::CodePoint: out += "\\U+005C"; break;
+      case EscapeAt::Plain: out.push_back(s[i]); break;
     }
-    if (s[i] == '\\' && i + 6 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+' &&
-        isHexText(s.substr(i + 3, 4))) {
-      const auto cp = static_cast<std::uint32_t>(std::strtoul(std::string(s.substr(i + 3, 4)).c_str(), nullptr, 16));
-      if (cp != 0 && (cp < 0xD800 || cp > 0xDFFF)) {
-        out += "\\U+005C";
-        continue;
-      }
-    }
-    out.push_back(s[i]);
   }
   return out;
 }
@@ -733,21 +745,18 @@ std::string decodeUnicodeEscapes(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
-      out += "\\\\";  // an escaped backslash stays as it is
-      ++i;
-      continue;
-    }
-    if (s[i] == '\\' && i + 6 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+' &&
-        isHexText(s.substr(i + 3, 4))) {
-      const auto cp = static_cast<std::uint32_t>(std::strtoul(std::string(s.substr(i + 3, 4)).c_str(), nullptr, 16));
-      if (cp != 0 && (cp < 0xD800 || cp > 0xDFFF)) {
+    std::uint32_t cp = 0;
+    switch (escapeAt(s, i, cp)) {
+      case EscapeAt::Backslashes:
+        out += "\\\\";  // an escaped backslash stays as it is
+        ++i;
+        break;
+      case EscapeAt::CodePoint:
         appendUtf8(out, cp);
         i += 6;
-        continue;
-      }
+        break;
+      case EscapeAt::Plain: out.push_back(s[i]); break;
     }
-    out.push_back(s[i]);
   }
   return out;
 }
