@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -59,11 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // thousands of entities, each then searched by filtered selections, made
   // most inputs slow without reaching any new code.
   host.lisp().stepLimit = 5000;
-  host.evalInDocument(*doc, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
+  const std::string_view source(reinterpret_cast<const char*>(data), size);
+  host.evalInDocument(*doc, source, "fuzz");
   host.lisp().stepLimit = 0;
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-  if (hash % 8 == 0) {
+  if (std::hash<std::string_view>{}(source) % 8 == 0) {
     AcDbDatabase again(false);
     if (qs::dxf::readDrawingText(again, qs::dxf::drawingText(*doc->database()), error) != Acad::eOk)
       qs::fuzz::fault("the drawing LISP left does not read back after writing: " + error);

@@ -72,12 +72,11 @@ void keepItems(AcDbDxfFiler* filer, qs::db::DxfItems& out) {
   out = text.takeItems();
 }
 
-// Whether a kept pointer item names an object the drawing holds: a handle
-// a damaged file referred to without its object, or one of an object erased
-// since, is written as none, as the filers write pointers of objects.
+// Whether a kept pointer item names an object the file will hold: written
+// as none otherwise, as the filers write the pointers of objects.
 bool pointsToObject(AcDbDatabase* db, const std::string& value) {
   AcDbObjectId id;
-  return db->getAcDbObjectId(id, false, AcDbHandle(value.c_str())) == Acad::eOk && id.isValid() && !id.isErased();
+  return db->getAcDbObjectId(id, false, AcDbHandle(value.c_str())) == Acad::eOk && qs::db::fileHolds(id, db);
 }
 
 void writeItems(AcDbDxfFiler* filer, const qs::db::DxfItems& items) {

@@ -274,11 +274,12 @@ Acad::ErrorStatus DxfItemFiler::writeItem(int code, const AcGeVector3d& value) {
   return writeItem(code, AcGePoint3d(value.x, value.y, value.z));
 }
 
+bool fileHolds(const AcDbObjectId& id, const AcDbDatabase* db) {
+  return id.isValid() && !id.isErased() && (db == nullptr || id.database() == db);
+}
+
 Acad::ErrorStatus DxfItemFiler::writeItem(int code, const AcDbObjectId& id) {
-  // A pointer to an object the file will not hold (one erased, or a handle
-  // a damaged file referred to without the object) is written as none.
-  const bool ours = id.isValid() && !id.isErased() && (db_ == nullptr || id.database() == db_);
-  items_.push_back({code, ours ? id.handle().text() : "0"});
+  items_.push_back({code, fileHolds(id, db_) ? id.handle().text() : "0"});
   return Acad::eOk;
 }
 

@@ -63,6 +63,12 @@ class DxfValue {
   resbuf rb_{};
 };
 
+// Whether a file written of db holds the object an id names, so that a
+// pointer to it is written as its handle: an erased object, one of another
+// database, or a handle a damaged file named without its object is written
+// as none (db null: any database).
+bool fileHolds(const AcDbObjectId& id, const AcDbDatabase* db);
+
 // Writes a result buffer through the filer's writer for its group code's
 // kind (what every writing filer's writeResBuf does).
 Acad::ErrorStatus writeResBufItem(AcDbDxfFiler& filer, const resbuf& rb);

@@ -283,9 +283,13 @@ class Reader {
   std::map<AcDbHandle, std::string> plotStyleNames_;
   std::set<AcDbHandle> placeholders_;
   AcDbHandle rootHandle_;
-  // The dictionary that lists each object as an entry: the owner of an
-  // object whose own record names none.
-  std::map<AcDbHandle, AcDbHandle> listedIn_;
+  // Where each object of the OBJECTS section starts in the file and its
+  // type there, for the owners set once every object is read.
+  struct Origin {
+    size_t line;
+    std::string type;
+  };
+  std::unordered_map<const db::Slot*, Origin> objectOrigins_;
   // Handles the database had before this file (kept as placeholders when a
   // drawing is read into a database that held one).
   std::set<AcDbHandle> earlierSlots_;
@@ -680,14 +684,7 @@ void Reader::plotStyles() {
     if (s.name != "OBJECTS"sv) continue;
     for (const Raw& raw : s.objects) {
       if (root == nullptr && raw.type == "DICTIONARY"sv) root = &raw;
-      const AcDbHandle h = headOf(raw.items).handle;
-      byHandle.emplace(h, &raw);
-      if (raw.type != "DICTIONARY"sv && raw.type != "ACDBDICTIONARYWDFLT"sv) continue;
-      for (size_t i = 0; i + 1 < raw.items.size(); ++i) {
-        if (raw.items[i].code == 3 && (raw.items[i + 1].code == 350 || raw.items[i + 1].code == 360)) {
-          listedIn_.emplace(AcDbHandle(raw.items[i + 1].value.c_str()), h);
-        }
-      }
+      byHandle.emplace(headOf(raw.items).handle, &raw);
     }
   }
   if (root == nullptr) return;
@@ -1361,17 +1358,10 @@ void Reader::objectsSection(const Section& s) {
     noteMissingHandle(raw);
     addingLine_ = raw.line;
     addingType_ = raw.type;
-    AcDbObjectId owner = idOf(head.owner);
-    if (head.owner.isNull() && head.handle != rootHandle_) {
-      // A dictionary that lists it but had no handle in the file is found
-      // once every object is read (see finish).
-      if (auto it = listedIn_.find(head.handle); it != listedIn_.end() && !head.handle.isNull() && !it->second.isNull()) {
-        owner = idOf(it->second);
-        repair(db::kRepairOwner, raw.line,
-               "a " + raw.type + " names no owner: owned by the dictionary " + it->second.text() + " that lists it");
-      }
-    }
-    const AcDbObjectId id = add(std::move(obj), owner, head.handle);
+    // One that names no owner, or one the file lacks, is given one once
+    // every object is read (finish).
+    const AcDbObjectId id = add(std::move(obj), idOf(head.owner), head.handle);
+    objectOrigins_.emplace(id.slot(), Origin{raw.line, raw.type});
     // The first dictionary of that handle: a later object that had the same
     // handle (renumbered) is not the root.
     if (head.handle == rootHandle_ && !rootHandle_.isNull() && !store_.namedObjects.isValid() &&
@@ -1436,9 +1426,19 @@ void Reader::finish() {
     root->close();
   }
   db_.reserveHandle(AcDbHandle(maxHandle_ + 1));
-  // An object whose owner the file does not hold, listed in a dictionary:
-  // that dictionary owns it, as one that names no owner at all. The
-  // dictionaries as read are asked, so that one given a new handle counts.
+  // Tables, their records and entities have owners of their own kind, which
+  // a damaged dictionary that lists one does not change.
+  const auto ownedByObjects = [](const AcDbObject* o) {
+    return AcDbSymbolTable::cast(o) == nullptr && AcDbSymbolTableRecord::cast(o) == nullptr &&
+           AcDbEntity::cast(o) == nullptr;
+  };
+  const auto originOf = [&](const db::Slot* slot) {
+    const auto it = objectOrigins_.find(slot);
+    return it != objectOrigins_.end() ? it->second : Origin{0, slot->object->isA()->dxfName()};
+  };
+  // An object that names no owner, or an owner the file does not hold, and
+  // that a dictionary lists: that dictionary owns it. The dictionaries as
+  // read are asked, so that one given a new handle counts.
   std::vector<std::pair<db::Slot*, AcDbObjectId>> adopted;
   store_.slots.forEach([&](db::Slot* slot) {
     const auto* dict = AcDbDictionary::cast(slot->object.get());
@@ -1447,11 +1447,7 @@ void Reader::finish() {
     for (; !it->done(); it->next()) {
       db::Slot* entry = it->objectId().slot();
       if (entry == nullptr || entry->object == nullptr || entry->owner.isValid() || entry == slot) continue;
-      // Tables, their records and entities have owners of their own kind,
-      // whatever a damaged dictionary lists.
-      const AcDbObject* o = entry->object.get();
-      if (AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o) || AcDbEntity::cast(o)) continue;
-      adopted.emplace_back(entry, AcDbObjectId(slot));
+      if (ownedByObjects(entry->object.get())) adopted.emplace_back(entry, AcDbObjectId(slot));
     }
   });
   // Never an owner of its own owner: dictionaries that list each other.
@@ -1467,8 +1463,9 @@ void Reader::finish() {
     if (entry == store_.namedObjects.slot() || ownsItself(entry, dict)) continue;
     const std::string what = entry->owner.isNull() ? " names no owner" : " names an owner the file does not hold";
     entry->owner = dict;
-    repair(db::kRepairOwner, 0,
-           std::string("a ") + entry->object->isA()->dxfName() + what + ": owned by the dictionary " +
+    const Origin origin = originOf(entry);
+    repair(db::kRepairOwner, origin.line,
+           "a " + origin.type + what + ": owned by the dictionary " +
                dict.handle().text() + " that lists it");
   }
   // An object that nothing owns or lists (a damaged file lost its owner) is
@@ -1478,8 +1475,7 @@ void Reader::finish() {
   store_.slots.forEach([&](db::Slot* slot) {
     const AcDbObject* o = slot->object.get();
     if (o == nullptr || slot->erased || slot->owner.isValid() || slot == store_.namedObjects.slot()) return;
-    if (AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o) || AcDbEntity::cast(o)) return;
-    orphans.push_back(slot);
+    if (ownedByObjects(o)) orphans.push_back(slot);
   });
   AcDbDictionary* recovered = nullptr;
   if (!orphans.empty() && acdbOpenObject(recovered, store_.namedObjects, AcDb::kForWrite) == Acad::eOk) {
@@ -1488,8 +1484,9 @@ void Reader::finish() {
       for (int n = 2; recovered->has(key.c_str()); ++n) key = "RECOVERED_" + slot->handle.text() + "_" + std::to_string(n);
       AcDbObjectId id;
       if (recovered->setAt(key.c_str(), slot->object.get(), id) != Acad::eOk) continue;
-      repair(db::kRepairOwner, 0,
-             std::string("a ") + slot->object->isA()->dxfName() + " that nothing owns or lists: listed in the "
+      const Origin origin = originOf(slot);
+      repair(db::kRepairOwner, origin.line,
+             "a " + origin.type + " that nothing owns or lists: listed in the "
                  "named-object dictionary as " + quotedName(key));
     }
     recovered->close();

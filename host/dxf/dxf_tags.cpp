@@ -720,6 +720,19 @@ EscapeAt escapeAt(std::string_view s, size_t i, std::uint32_t& cp) {
 
 }  // namespace
 
+// Whether reading would take something in the text for a \U+XXXX escape.
+bool holdsUnicodeEscape(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    std::uint32_t cp = 0;
+    switch (escapeAt(s, i, cp)) {
+      case EscapeAt::Backslashes: ++i; break;
+      case EscapeAt::CodePoint: return true;
+      case EscapeAt::Plain: break;
+    }
+  }
+  return false;
+}
+
 // The text written for a value so that reading it gives the value back: a
 // backslash that reading would take for the start of a \U+XXXX escape is
 // itself written as one (\U+005C), the rest as it is.
@@ -826,6 +839,16 @@ const CodeLines& codeLines() {
 
 }  // namespace
 
+struct TagWriter::CodePageHolder {
+  explicit CodePageHolder(const std::string& name) : page(charsetOf(name)) {}
+  CodePage page;
+};
+
+void TagWriter::setCodePage(std::string page) {
+  codePage_ = std::move(page);
+  converter_.reset();
+}
+
 void TagWriter::put(int code, std::string_view value) {
   if (code >= 0 && code < CodeLines::kCount) {
     const CodeLines& lines = codeLines();
@@ -842,22 +865,24 @@ void TagWriter::put(int code, std::string_view value) {
   if (kind == GroupValue::String || kind == GroupValue::Unknown) {
     bool plain = true;
     bool ascii = true;
+    bool backslash = false;
     for (char c : value) {
       const auto u = static_cast<unsigned char>(c);
       if (c == '^' || u < 32) plain = false;
       if (u >= 0x80) ascii = false;
+      if (c == '\\') backslash = true;
     }
     std::string converted;
-    if (!ascii && isTextValue(code) && !isUtf8(value)) {
-      converted = CodePage(charsetOf(codePage_.empty() ? std::string("ANSI_1252") : codePage_)).toUtf8(value);
-      value = converted;
-    }
-    // Text that holds what reading takes for an escape ("\U+0041" typed
-    // as such) comes back as it was.
-    if (isTextValue(code) && value.find('\\') != std::string_view::npos) {
-      std::string protectedText = protectUnicodeEscapes(value);
-      if (protectedText.size() != value.size()) {
-        converted = std::move(protectedText);
+    if ((!ascii || backslash) && isTextValue(code)) {
+      if (!ascii && !isUtf8(value)) {
+        if (!converter_) converter_ = std::make_shared<CodePageHolder>(codePage_);
+        converted = converter_->page.toUtf8(value);
+        value = converted;
+      }
+      // Text that holds what reading takes for an escape ("\U+0041" typed
+      // as such) comes back as it was.
+      if (backslash && holdsUnicodeEscape(value)) {
+        converted = protectUnicodeEscapes(value);
         value = converted;
       }
     }

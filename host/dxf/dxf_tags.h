@@ -153,7 +153,7 @@ class TagWriter {
   // The drawing's code page ("ANSI_1252"): text that is not UTF-8 (bytes a
   // program put there) is written as the reader reads such text, as
   // characters of this page, so that the file holds UTF-8 throughout.
-  void setCodePage(std::string page) { codePage_ = std::move(page); }
+  void setCodePage(std::string page);
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
   void append(const TagWriter& other) { out_ += other.out_; }
@@ -167,7 +167,10 @@ class TagWriter {
   static constexpr size_t kBlock = size_t{256} << 10;
   std::string out_;
   std::ostream* sink_ = nullptr;
-  std::string codePage_;
+  std::string codePage_ = "ANSI_1252";
+  // Its converter, made when the first such text comes.
+  struct CodePageHolder;
+  std::shared_ptr<CodePageHolder> converter_;
 };
 
 // Header variables: the group code a variable is written with. Well-known

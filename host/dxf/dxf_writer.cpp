@@ -128,8 +128,8 @@ class Writer {
     items = filer.takeItems();
   }
   // As the filers write pointers: none for an object the file will not hold.
-  static std::string handleOf(const AcDbObjectId& id) {
-    return id.isValid() && !id.isErased() ? id.handle().text() : std::string("0");
+  std::string handleOf(const AcDbObjectId& id) const {
+    return db::fileHolds(id, &db_) ? id.handle().text() : std::string("0");
   }
 
   int classId(const ClassEntry& entry);
@@ -166,6 +166,9 @@ class Writer {
   void xdata(TagWriter& w, const AcDbObject& obj);
 
   AcDbDatabase& db_;
+  // $DWGCODEPAGE as the file gives it; text that is not UTF-8 is written as
+  // its characters.
+  std::string codePage_ = "ANSI_1252";
   AcDbDatabase::Store& store_;
   bool plain_;
   bool copies_;  // plain copies follow each plug-in entity
@@ -241,9 +244,9 @@ bool Writer::skipped(const AcDbObject& obj) const {
 
 void Writer::run(TagWriter& out, TagWriter& body) {
   const lisp::Value page = db_.headerVariable("$DWGCODEPAGE");
-  const std::string codePage = lisp::is(page, lisp::Kind::String) ? lisp::as<lisp::String>(page).value : "ANSI_1252";
-  out.setCodePage(codePage);
-  body.setCodePage(codePage);
+  if (lisp::is(page, lisp::Kind::String)) codePage_ = lisp::as<lisp::String>(page).value;
+  out.setCodePage(codePage_);
+  body.setCodePage(codePage_);
   registerFileClasses();
   ReadPins pins(db_);
   root_ = AcDbDictionary::cast(peek(store_.namedObjects));
@@ -278,9 +281,8 @@ void Writer::header(TagWriter& w) {
   w.put(2, "HEADER");
   w.put(9, "$ACADVER");
   w.put(1, "AC1024");
-  const lisp::Value page = db_.headerVariable("$DWGCODEPAGE");
   w.put(9, "$DWGCODEPAGE");
-  w.put(3, lisp::is(page, lisp::Kind::String) ? lisp::as<lisp::String>(page).value : std::string("ANSI_1252"));
+  w.put(3, codePage_);
   w.put(9, "$HANDSEED");
   w.put(5, AcDbHandle(std::max(next_, db_.handseed().value())).text());
   for (const auto& [name, value] : db_.headerVariables()) {
@@ -594,18 +596,13 @@ void Writer::keptSections(TagWriter& w) {
   for (const db::KeptSection& kept : db::keptSections(db_)) {
     w.put(0, "SECTION");
     w.put(2, kept.name);
-    // A handle that was no handle was read as none; an object keeps one.
-    const bool handleless = std::any_of(kept.items.begin(), kept.items.end(), [](const DxfItem& item) {
-      return (item.code == 5 || item.code == 105) && item.value.empty();
-    });
-    if (handleless) {
-      DxfItems items = kept.items;
-      for (DxfItem& item : items) {
-        if ((item.code == 5 || item.code == 105) && item.value.empty()) item.value = local();
+    for (const DxfItem& item : kept.items) {
+      // A handle that was no handle was read as none; an object keeps one.
+      if ((item.code == 5 || item.code == 105) && item.value.empty()) {
+        w.put(item.code, local());
+      } else {
+        w.put(item);
       }
-      w.put(items);
-    } else {
-      w.put(kept.items);
     }
     w.put(0, "ENDSEC");
   }

@@ -95,10 +95,7 @@ Acad::ErrorStatus EntityTagFiler::writeItem(int code, const AcGeVector3d& value)
 }
 
 Acad::ErrorStatus EntityTagFiler::writeItem(int code, const AcDbObjectId& id) {
-  // A pointer to an object the file will not hold (one erased, or a handle
-  // a damaged file referred to without the object) is written as none.
-  const bool ours = id.isValid() && !id.isErased() && (db_ == nullptr || id.database() == db_);
-  if (ours) {
+  if (db::fileHolds(id, db_)) {
     put(code, id.handle().text());
   } else {
     put(code, std::string_view("0"));
