@@ -31,33 +31,48 @@ class Connection {
 
 int run(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
 
-// The first row with a key from `from` on: SQLITE_ROW (key set),
-// SQLITE_DONE (no more rows) or the error a damaged page gives.
-int probe(sqlite3* db, const std::string& table, std::int64_t from, std::int64_t& key) {
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, ("SELECT rowid FROM " + quoteName(table) + " WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").c_str(),
-                              -1, &stmt, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_int64(stmt, 1, from);
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) key = sqlite3_column_int64(stmt, 0);
+// Looks up the first row with a key from `from` on: SQLITE_ROW (key set),
+// SQLITE_DONE (no more rows) or the error a damaged page gives. Finding where
+// reading can resume takes up to 126 lookups, so the statement is prepared once.
+class Probe {
+ public:
+  Probe(sqlite3* db, const std::string& table) {
+    prepared_ = sqlite3_prepare_v2(db, ("SELECT rowid FROM " + quoteName(table) + " WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").c_str(),
+                                   -1, &stmt_, nullptr);
   }
-  sqlite3_finalize(stmt);
-  return rc;
-}
+  ~Probe() { sqlite3_finalize(stmt_); }
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+
+  int operator()(std::int64_t from, std::int64_t& key) {
+    if (prepared_ != SQLITE_OK) return prepared_;
+    sqlite3_reset(stmt_);
+    sqlite3_bind_int64(stmt_, 1, from);
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) key = sqlite3_column_int64(stmt_, 0);
+    // The read transaction of this lookup ends here, as it did when each
+    // lookup had a statement of its own.
+    sqlite3_reset(stmt_);
+    return rc;
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int prepared_ = SQLITE_OK;
+};
 
 // Reading from key `from` failed. The smallest bound past it from which
 // rows can be read again (a read seeks its starting key, so a key on a
 // damaged page fails and the first key of the next good page works); false
 // when there is none.
-bool resumePoint(sqlite3* db, const std::string& table, std::int64_t from, std::int64_t& resume) {
+bool resumePoint(Probe& probe, std::int64_t from, std::int64_t& resume) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   std::int64_t failing = 0;
   std::int64_t step = 1;
   std::int64_t key = 0;
   for (;;) {
     if (from > kMax - step) return false;
-    const int rc = probe(db, table, from + step, key);
+    const int rc = probe(from + step, key);
     if (rc == SQLITE_DONE) return false;
     if (rc == SQLITE_ROW) break;
     failing = step;
@@ -69,7 +84,7 @@ bool resumePoint(sqlite3* db, const std::string& table, std::int64_t from, std::
   std::int64_t working = step;
   while (working - failing > 1) {
     const std::int64_t mid = failing + (working - failing) / 2;
-    const int rc = probe(db, table, from + mid, key);
+    const int rc = probe(from + mid, key);
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
       working = mid;
     } else {
@@ -154,6 +169,7 @@ CopyResult copyRows(sqlite3* from, sqlite3* to, const std::string& table, std::i
   sqlite3_stmt* read = nullptr;
   const int prepared = sqlite3_prepare_v2(
       from, ("SELECT rowid, * FROM " + quoteName(table) + " WHERE rowid >= ?1 ORDER BY rowid").c_str(), -1, &read, nullptr);
+  Probe probe(from, table);
   // The smallest key not copied or given up yet.
   std::int64_t next = kNoKey;
   bool more = prepared == SQLITE_OK;
@@ -196,7 +212,7 @@ CopyResult copyRows(sqlite3* from, sqlite3* to, const std::string& table, std::i
     // The read failed at or after next. When the key there still reads,
     // only that row's values are damaged: it alone is lost.
     std::int64_t key = 0;
-    const int probed = probe(from, table, next, key);
+    const int probed = probe(next, key);
     if (probed == SQLITE_ROW && key >= next) {
       // A damaged page may also have hidden the keys before it.
       if (key > next) result.lost.emplace_back(result.lastRead, key);
@@ -206,7 +222,7 @@ CopyResult copyRows(sqlite3* from, sqlite3* to, const std::string& table, std::i
       continue;
     }
     std::int64_t resume = 0;
-    if (probed == SQLITE_DONE || !resumePoint(from, table, next, resume) || resume <= next) {
+    if (probed == SQLITE_DONE || !resumePoint(probe, next, resume) || resume <= next) {
       result.unreadableEnd = true;
       break;
     }

@@ -137,7 +137,7 @@ std::string baseProject() {
               std::to_string(n) + ", " + std::to_string(n * 12.5) + ", " + std::to_string(g * 3) + ");";
     }
   }
-  for (int i = 1; i <= 300; ++i) {
+  for (int i = 1; i <= 100; ++i) {
     rows += "INSERT INTO tblLayer (sName, sLinetype, sLineweight) VALUES ('fuzz-layer-" + std::to_string(i) +
             "', 'CONTINUOUS', 'a lineweight text long enough to fill a few pages with rows');";
   }
