@@ -1,5 +1,6 @@
 #include "db/db_names.h"
 
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,6 +38,11 @@ const std::string& internedName(std::string_view name) {
   if (it == names->end()) it = names->emplace(name).first;
   recent.names[recent.next++ % kRecent] = &*it;
   return *it;
+}
+
+std::string upperCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
 }
 
 bool isUtf8(std::string_view s) {

@@ -14,6 +14,10 @@ namespace qs::db {
 // record's name must be.
 bool isUtf8(std::string_view s);
 
+// The name with its ASCII letters in upper case: how names that differ only
+// in case (records, plot styles) are looked up as one.
+std::string upperCase(std::string s);
+
 // The one copy of a name; stays valid for the life of the process.
 const std::string& internedName(std::string_view name);
 

@@ -101,6 +101,9 @@ struct AcDbDatabase::Store {
   // What the last read of a file mended, and the file's sections kept as read.
   std::vector<qs::db::Repair> repairs;
   std::vector<qs::db::KeptSection> keptSections;
+  // The handles of the plot style placeholders of the last file, by name in
+  // upper case. Placeholders are made up again on each save and take these.
+  std::map<std::string, qs::db::FileHandle> plotStylePlaceholders;
 
   qs::db::Slot* find(const AcDbHandle& h) const;
   // A new empty slot: under the next free handle, or under h (a placeholder

@@ -104,6 +104,9 @@ class AcDbBlockTableRecord : public AcDbSymbolTableRecord {
   bool isLayout() const;  // *Model_Space, *Paper_Space...
   bool isAnonymous() const;
   bool hasAttributeDefinitions() const;
+  // The handles of the start and the end of the definition in a file.
+  const qs::db::FileHandle& beginHandle() const { return beginHandle_; }
+  const qs::db::FileHandle& endHandle() const { return endHandle_; }
   Acad::ErrorStatus getBlockReferenceIds(AcDbObjectIdArray& ids, bool directOnly = true) const;
 
   Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
@@ -117,6 +120,8 @@ class AcDbBlockTableRecord : public AcDbSymbolTableRecord {
   std::vector<AcDbObjectId> entities_;
   AcGePoint3d origin_;
   std::string comments_;
+  qs::db::FileHandle beginHandle_;
+  qs::db::FileHandle endHandle_;
 };
 
 class AcDbBlockTableRecordIterator {

@@ -321,3 +321,22 @@ class AcDbHandle {
  private:
   Adesk::UInt64 v_ = 0;
 };
+
+namespace qs::db {
+
+// The handle a file gave to something the drawing holds by value, not as an
+// object of its own: a vertex, an attribute, the end of a sequence, the
+// start and end of a block definition. It is no part of its owner's data;
+// it is kept so that saving again writes the handles the file had (other
+// programs may refer to them, and a drawing saved unchanged stays the same
+// file). So it changes without undo or notice, on a const owner too.
+class FileHandle {
+ public:
+  AcDbHandle get() const { return h_; }
+  void set(AcDbHandle h) const { h_ = h; }
+
+ private:
+  mutable AcDbHandle h_;
+};
+
+}  // namespace qs::db

@@ -56,6 +56,8 @@ class AcDbBlockReference : public AcDbEntity {
   int numAttributes() const;
   const AcDbAttribute* attributeAt(int index) const;
   AcDbAttribute* attributeAt(int index);
+  // The handle of the end of the attributes in a file.
+  const qs::db::FileHandle& sequenceEndHandle() const { return sequenceEnd_; }
   // The first attribute with this tag (exact comparison); null when none.
   const AcDbAttribute* attribute(const char* tag) const;
   // Walks the attributes in order; entity() gives each attribute, objectId()
@@ -92,6 +94,8 @@ class AcDbBlockReference : public AcDbEntity {
  private:
   // Copies of the block's entities placed by the block transform.
   Acad::ErrorStatus placedEntities(std::vector<std::unique_ptr<AcDbEntity>>& out, bool constantDefsAsText) const;
+
+  qs::db::FileHandle sequenceEnd_;
 
   AcDbObjectId block_;
   AcGePoint3d position_;

@@ -23,6 +23,11 @@ class AcDbPolyline;
 
 class AcDbVertex : public AcDbEntity {
   QS_RX_DECLARE_MEMBERS(AcDbVertex)
+ public:
+  const qs::db::FileHandle& fileHandle() const { return fileHandle_; }
+
+ private:
+  qs::db::FileHandle fileHandle_;
 };
 
 // A vertex: its position is a point of the polyline's plane coordinates
@@ -106,6 +111,8 @@ class AcDb2dPolyline : public AcDbCurve {
   AcDbObjectIterator* vertexIterator() const;
   // A vertex's position in world coordinates.
   AcGePoint3d vertexPosition(const AcDb2dVertex& vertex) const;
+  // The handle of the end of the vertices in a file.
+  const qs::db::FileHandle& sequenceEndHandle() const { return sequenceEnd_; }
 
   // --- the whole polyline ----------------------------------------------------------------
   AcDb::Poly2dType polyType() const;
@@ -186,6 +193,7 @@ class AcDb2dPolyline : public AcDbCurve {
   qs::db::ent::Chain chain() const;
 
   std::vector<std::unique_ptr<AcDb2dVertex>> verts_;
+  qs::db::FileHandle sequenceEnd_;
   AcDb::Poly2dType type_ = AcDb::k2dSimplePoly;
   bool closed_ = false;
   bool plinegen_ = false;

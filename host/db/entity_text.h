@@ -194,6 +194,7 @@ class AcDbAttribute : public AcDbText {
   // Takes the definition's text, tag, flags and properties and places the
   // attribute by the reference's block transform.
   Acad::ErrorStatus setAttributeFromBlock(const AcDbAttributeDefinition* def, const AcGeMatrix3d& blockTransform);
+  const qs::db::FileHandle& fileHandle() const { return fileHandle_; }
 
   Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
   Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
@@ -209,4 +210,5 @@ class AcDbAttribute : public AcDbText {
   int flags_ = 0;
   bool lockPosition_ = false;
   Adesk::UInt16 fieldLength_ = 0;
+  qs::db::FileHandle fileHandle_;
 };

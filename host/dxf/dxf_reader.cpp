@@ -229,7 +229,7 @@ class Reader {
   std::unique_ptr<AcDbEntity> verbatimEntity(const Raw& raw, DxfItems body);
   std::unique_ptr<AcDbEntity> nativeEntity(const Raw& raw, DxfItems& body);
   std::unique_ptr<AcDbObject> object(const Raw& raw, DxfItems body);
-  void subEntity(AcDbEntity& sub, const Raw& raw);
+  void subEntity(AcDbEntity& sub, const qs::db::FileHandle& kept, const Raw& raw);
 
   AcDbObjectId add(std::unique_ptr<AcDbObject> obj, AcDbObjectId owner, const AcDbHandle& handle);
   void setXData(AcDbObject& obj, const DxfItems& xdata);
@@ -708,7 +708,9 @@ void Reader::plotStyles() {
     plotStyleNames_.emplace(h, name);
     auto p = byHandle.find(h);
     if (p == byHandle.end() || p->second->type != "ACDBPLACEHOLDER"sv || p->second->find(1001) != nullptr) continue;
-    if (headOf(p->second->items).owner == plotDict) placeholders_.insert(h);
+    if (headOf(p->second->items).owner != plotDict) continue;
+    placeholders_.insert(h);
+    store_.plotStylePlaceholders[db::upperCase(name)].set(h);
   }
 }
 
@@ -778,9 +780,7 @@ AcDbObjectId Reader::require(AcDbObjectId tableId, AcRxClass* cls, const std::st
   const AcDbObjectId id = ensureRecord(tableId, cls, name);
   // Records every drawing has are made anyway, used or not.
   static const std::set<std::string> standard = {"0", "BYBLOCK", "BYLAYER", "CONTINUOUS", "STANDARD", "ACAD"};
-  std::string upper = name;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (standard.count(upper) != 0) return id;
+  if (standard.count(db::upperCase(name)) != 0) return id;
   repair(db::kRepairCreatedRecord, line, std::string(what) + " " + quotedName(name) + " is used but not defined: created");
   return id;
 }
@@ -1070,6 +1070,7 @@ void Reader::blocks(const Section& s) {
       }
       block->setOrigin(origin);
       if (const DxfItem* comments = begin.find(4)) block->setComments(comments->value.c_str());
+      block->beginHandle().set(headOf(begin.items).handle);
       block->close();
     }
     ++i;
@@ -1078,6 +1079,7 @@ void Reader::blocks(const Section& s) {
       i = entity(raws, i, blockId);
     }
     if (i >= raws.size()) fail(begin.line, "block \"" + begin.text(2) + "\" is not closed by \"0 ENDBLK\"");
+    if (const auto* read = AcDbBlockTableRecord::cast(peek(blockId))) read->endHandle().set(headOf(raws[i].items).handle);
     ++i;
   }
 }
@@ -1130,19 +1132,21 @@ size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner
   if (auto* pline = AcDb2dPolyline::cast(e.get())) {
     for (; i < raws.size() && raws[i].type == "VERTEX"sv; ++i) {
       auto vertex = std::make_unique<AcDb2dVertex>();
-      subEntity(*vertex, raws[i]);
+      subEntity(*vertex, vertex->fileHandle(), raws[i]);
       pline->appendVertex(vertex.release());
     }
-    if (i < raws.size() && raws[i].type == "SEQEND"sv) ++i;
+    if (i < raws.size() && raws[i].type == "SEQEND"sv) pline->sequenceEndHandle().set(headOf(raws[i++].items).handle);
   } else if (auto* ref = AcDbBlockReference::cast(e.get())) {
     // Attributes follow their reference whether the file names the
     // reference or its block as their owner.
     for (; i < raws.size() && raws[i].type == "ATTRIB"sv; ++i) {
       auto attribute = std::make_unique<AcDbAttribute>();
-      subEntity(*attribute, raws[i]);
+      subEntity(*attribute, attribute->fileHandle(), raws[i]);
       ref->appendAttribute(attribute.release());
     }
-    if (i < raws.size() && raws[i].type == "SEQEND"sv && ref->numAttributes() > 0) ++i;
+    if (i < raws.size() && raws[i].type == "SEQEND"sv && ref->numAttributes() > 0) {
+      ref->sequenceEndHandle().set(headOf(raws[i++].items).handle);
+    }
   } else if (auto* proxy = AcDbProxyEntity::cast(e.get()); proxy != nullptr && formOf(*proxy) == Form::Verbatim) {
     // A sequence after an entity kept as read stays with it, as read, and so
     // does the extended data that precedes the sequence.
@@ -1178,13 +1182,14 @@ size_t Reader::entity(const std::vector<Raw>& raws, size_t i, AcDbObjectId owner
   return i;
 }
 
-void Reader::subEntity(AcDbEntity& sub, const Raw& raw) {
+void Reader::subEntity(AcDbEntity& sub, const qs::db::FileHandle& kept, const Raw& raw) {
   DxfItems items = raw.items;
   const DxfItems xdata = takeXData(items);
   settleNames(raw, items);
-  // Handle and owner are the file's bookkeeping; the entity belongs to its
-  // polyline or reference by value.
+  // The entity belongs to its polyline or reference by value; its handle is
+  // kept for saving again, its owner is the file's bookkeeping.
   const Head head = headOf(items);
+  kept.set(head.handle);
   items.erase(items.begin(), items.begin() + static_cast<long>(head.end));
   db::DxfItemFiler filer(&db_, items);
   if (Acad::ErrorStatus es = sub.dxfInFields(&filer); es != Acad::eOk) {

@@ -11,10 +11,12 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
 #include "db/db_dictionary.h"
+#include "db/db_names.h"
 #include "db/db_repairs.h"
 #include "db/db_proxy.h"
 #include "db/db_slot.h"
@@ -35,11 +37,6 @@ using db::DxfItems;
 
 // The application the host's own database classes are listed under.
 constexpr const char* kDatabaseClassesApp = "qscad database classes";
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Keeps every object of the database readable while the file is written,
 // whoever else has it open. Writing adds no objects, so the pinned slots are
@@ -88,7 +85,12 @@ size_t entitySectionStart(const DxfItems& items) {
 class Writer {
  public:
   Writer(AcDbDatabase& db, bool plain, bool plainCopies = false)
-      : db_(db), store_(db.store()), plain_(plain), copies_(plainCopies && !plain), next_(db.handseed().value()) {}
+      : db_(db),
+        store_(db.store()),
+        plain_(plain),
+        copies_(plainCopies && !plain),
+        first_(db.handseed().value()),
+        next_(first_) {}
 
   // The first two sections go to head, the rest to body (in that order in
   // the file): what the later sections hold decides what the first list.
@@ -111,6 +113,7 @@ class Writer {
   };
 
   std::string local() { return AcDbHandle(next_++).text(); }
+  std::string keptOrLocal(const qs::db::FileHandle& kept);
   const AcDbObject* peek(const AcDbObjectId& id) const {
     return id.slot() != nullptr && id.database() == &db_ && !id.isErased() ? id.slot()->object.get() : nullptr;
   }
@@ -153,8 +156,10 @@ class Writer {
                     const std::string& owner, bool paper);
   void verbatimEntity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner,
                       bool paper);
-  void subEntity(TagWriter& w, const char* type, const AcDbEntity& e, const std::string& owner, bool paper);
-  void sequenceEnd(TagWriter& w, const AcDbEntity& owner, const std::string& ownerHandle, bool paper);
+  void subEntity(TagWriter& w, const char* type, const AcDbEntity& e, const qs::db::FileHandle& kept,
+                 const std::string& owner, bool paper);
+  void sequenceEnd(TagWriter& w, const AcDbEntity& owner, const qs::db::FileHandle& kept,
+                   const std::string& ownerHandle, bool paper);
   void proxyEntity(TagWriter& w, const AcDbEntity& e, const std::string& handle, const std::string& owner,
                    bool paper);
   // copyOf, when given, marks each piece as the plain copy of that entity.
@@ -172,7 +177,11 @@ class Writer {
   AcDbDatabase::Store& store_;
   bool plain_;
   bool copies_;  // plain copies follow each plug-in entity
+  // Handles from first_ on are made up by this file (local()); below it are
+  // the database's, and those kept from files.
+  Adesk::UInt64 first_;
   Adesk::UInt64 next_;
+  std::unordered_set<Adesk::UInt64> keptWritten_;
   std::vector<ClassEntry> classes_;
   std::map<std::string, size_t> classIndex_;
   std::map<std::string, PlotStyle> plotStyles_;  // by upper-case name
@@ -205,7 +214,7 @@ int Writer::classIdOf(const AcDbObject& obj) {
   if (const auto* p = AcDbProxyObject::cast(&obj)) data = &p->proxyData();
   if (data != nullptr) {
     entry.className = data->className;
-    entry.dxfName = data->dxfName.empty() ? upper(data->className) : data->dxfName;
+    entry.dxfName = data->dxfName.empty() ? db::upperCase(data->className) : data->dxfName;
     entry.appName = data->appName;
     entry.flags = data->proxyFlags;
     entry.wasProxy = formOf(obj) == Form::Proxy;
@@ -219,14 +228,33 @@ int Writer::classIdOf(const AcDbObject& obj) {
   return classId(entry);
 }
 
+// What is held by value keeps the handle it had, unless this file gives
+// that handle to something else: a copy of the same polyline or reference
+// (copies keep their vertices' handles), or an object of the database (a
+// drawing the entity was copied from numbered its objects otherwise). A
+// handle with no object, such as the one a placeholder had when it was
+// read, is written nowhere else. A new handle is kept for the next save,
+// which then writes the same file.
+std::string Writer::keptOrLocal(const qs::db::FileHandle& kept) {
+  const AcDbHandle h = kept.get();
+  const db::Slot* slot = h.isNull() ? nullptr : store_.find(h);
+  if (!h.isNull() && h.value() < first_ && (slot == nullptr || slot->object == nullptr) &&
+      keptWritten_.insert(h.value()).second) {
+    return h.text();
+  }
+  const AcDbHandle fresh(next_++);
+  kept.set(fresh);
+  return fresh.text();
+}
+
 std::string Writer::plotStyleHandle(const std::string& name) {
-  auto [it, added] = plotStyles_.emplace(upper(name), PlotStyle{name, {}, false});
+  auto [it, added] = plotStyles_.emplace(db::upperCase(name), PlotStyle{name, {}, false});
   if (added) {
     AcDbObjectId id;
     if (plot_ != nullptr && plot_->getAt(name.c_str(), id) == Acad::eOk && peek(id) != nullptr) {
       it->second.handle = id.handle().text();
     } else {
-      it->second.handle = local();
+      it->second.handle = keptOrLocal(store_.plotStylePlaceholders[it->first]);
       it->second.synthesized = true;
     }
   }
@@ -274,6 +302,9 @@ void Writer::run(TagWriter& out, TagWriter& body) {
   header(out);
   classes(out);
   out.flush();
+  // The handles made up here are the file's now, and may be kept: new
+  // objects must not take them.
+  db_.reserveHandle(AcDbHandle(next_));
 }
 
 void Writer::header(TagWriter& w) {
@@ -389,7 +420,7 @@ void Writer::blocks(TagWriter& w) {
     const bool paper =
         block->isLayout() && !db::sameName(name.substr(0, std::strlen(ACDB_MODEL_SPACE)), ACDB_MODEL_SPACE);
     w.put(0, "BLOCK");
-    w.put(5, local());
+    w.put(5, keptOrLocal(block->beginHandle()));
     w.put(330, owner);
     w.put(100, "AcDbEntity");
     if (paper) w.put(67, 1);
@@ -407,7 +438,7 @@ void Writer::blocks(TagWriter& w) {
     // entities in the ENTITIES section.
     if (id != store_.modelSpace && id != store_.paperSpace) blockEntities(w, *block, paper);
     w.put(0, "ENDBLK");
-    w.put(5, local());
+    w.put(5, keptOrLocal(block->endHandle()));
     w.put(330, owner);
     w.put(100, "AcDbEntity");
     if (paper) w.put(67, 1);
@@ -465,11 +496,17 @@ void Writer::entity(TagWriter& w, const AcDbEntity& e, const std::string& handle
   // Vertices and attributes belong to their entity by value; the file lists
   // them after it, closed by an end-of-sequence entity.
   if (const auto* pline = AcDb2dPolyline::cast(&e)) {
-    for (int i = 0; i < pline->numVerts(); ++i) subEntity(w, "VERTEX", *pline->vertexAt(i), handle, paper);
-    sequenceEnd(w, e, handle, paper);
+    for (int i = 0; i < pline->numVerts(); ++i) {
+      const AcDb2dVertex& vertex = *pline->vertexAt(i);
+      subEntity(w, "VERTEX", vertex, vertex.fileHandle(), handle, paper);
+    }
+    sequenceEnd(w, e, pline->sequenceEndHandle(), handle, paper);
   } else if (const auto* ref = AcDbBlockReference::cast(&e); ref != nullptr && ref->numAttributes() > 0) {
-    for (int i = 0; i < ref->numAttributes(); ++i) subEntity(w, "ATTRIB", *ref->attributeAt(i), handle, paper);
-    sequenceEnd(w, e, handle, paper);
+    for (int i = 0; i < ref->numAttributes(); ++i) {
+      const AcDbAttribute& attribute = *ref->attributeAt(i);
+      subEntity(w, "ATTRIB", attribute, attribute.fileHandle(), handle, paper);
+    }
+    sequenceEnd(w, e, ref->sequenceEndHandle(), handle, paper);
   }
 }
 
@@ -515,13 +552,15 @@ void Writer::verbatimEntity(TagWriter& w, const AcDbEntity& e, const std::string
   xdata(w, e);
 }
 
-void Writer::subEntity(TagWriter& w, const char* type, const AcDbEntity& e, const std::string& owner, bool paper) {
-  nativeEntity(w, e, type, local(), owner, paper);
+void Writer::subEntity(TagWriter& w, const char* type, const AcDbEntity& e, const qs::db::FileHandle& kept,
+                       const std::string& owner, bool paper) {
+  nativeEntity(w, e, type, keptOrLocal(kept), owner, paper);
 }
 
-void Writer::sequenceEnd(TagWriter& w, const AcDbEntity& owner, const std::string& ownerHandle, bool paper) {
+void Writer::sequenceEnd(TagWriter& w, const AcDbEntity& owner, const qs::db::FileHandle& kept,
+                         const std::string& ownerHandle, bool paper) {
   w.put(0, "SEQEND");
-  w.put(5, local());
+  w.put(5, keptOrLocal(kept));
   w.put(330, ownerHandle);
   w.put(100, "AcDbEntity");
   if (paper) w.put(67, 1);

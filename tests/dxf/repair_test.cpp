@@ -4,6 +4,8 @@
 #include "dxf_test_support.h"
 
 #include <cstring>
+#include <map>
+#include <sstream>
 
 #include "db/db_repairs.h"
 #include "dxf/dxf_reader.h"
@@ -201,6 +203,61 @@ TEST_F(DxfTest, AHandleUsedTwiceIsRenumberedAndBothObjectsKept) {
   ASSERT_EQ(renumbered.size(), 1u);
   EXPECT_EQ(renumbered[0].what, "handle 2A is used twice: this CIRCLE now has handle " + ids[1].handle().text());
   saveCheckAndReopen(db, dir_ / "twice.dxf");
+}
+
+// A vertex keeps the handle it was read with only where no other object of
+// the file has it: the handle of an entity, or of an earlier vertex.
+TEST_F(DxfTest, VerticesKeepTheirHandlesUnlessAnotherObjectHasThem) {
+  AcDbDatabase db(false);
+  read(db, dxf(std::string(kHead) + R"(
+0 SECTION
+2 ENTITIES
+0 LINE
+5 2A
+8 0
+10 0
+20 0
+11 1
+21 0
+0 POLYLINE
+5 30
+8 0
+66 1
+10 0
+20 0
+30 0
+0 VERTEX
+5 2A
+8 0
+10 0
+20 0
+0 VERTEX
+5 31
+8 0
+10 1
+20 0
+0 VERTEX
+5 31
+8 0
+10 1
+20 1
+0 SEQEND
+5 32
+8 0
+0 ENDSEC
+0 EOF
+)"));
+  const std::string text = qs::dxf::drawingText(db);
+  std::map<std::string, int> uses;
+  std::istringstream lines(text);
+  for (std::string code, value; std::getline(lines, code) && std::getline(lines, value);) {
+    if (code == "  5" || code == "105") ++uses[value];
+  }
+  for (const auto& [handle, count] : uses) EXPECT_EQ(count, 1) << "handle " << handle;
+  EXPECT_EQ(uses.count("31"), 1u);
+  EXPECT_EQ(uses.count("32"), 1u);
+  EXPECT_EQ(qs::dxf::drawingText(db), text);
+  saveCheckAndReopen(db, dir_ / "vertices.dxf");
 }
 
 // --- records ---------------------------------------------------------------------------------------

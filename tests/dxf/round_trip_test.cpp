@@ -97,6 +97,20 @@ TEST_F(DxfTest, TextThatLooksLikeAnEscapeComesBackAsTyped) {
   EXPECT_EQ(read, texts);
 }
 
+// What a drawing holds by value (vertices, attributes, the ends of
+// sequences and of block definitions) and the plot style placeholders made
+// up on saving keep their handles: saving again, in the same session or
+// after reopening, writes the same file.
+TEST_F(DxfTest, ADrawingSavedAgainUnchangedIsTheSameFile) {
+  auto drawing = makeDrawing();
+  const std::string first = qs::dxf::drawingText(*drawing);
+  EXPECT_EQ(qs::dxf::drawingText(*drawing), first);
+  AcDbDatabase back(false);
+  std::string error;
+  ASSERT_EQ(qs::dxf::readDrawingText(back, first, error), Acad::eOk) << error;
+  EXPECT_EQ(qs::dxf::drawingText(back), first);
+}
+
 // What tells QUIT whether there is anything to save: a change to an entity
 // (written in the streamed part of the file) or to the header moves it, and
 // taking the change back brings it back.
