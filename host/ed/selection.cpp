@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -541,57 +542,73 @@ std::vector<AcDbObjectId> selectLast(const SelectionFilter& filter) {
   return {all.back()};
 }
 
-double pickAperture() {
-  // Measured again only when the drawing changed: a pick in a loop measured
-  // every entity of the drawing each time.
-  static std::int64_t cachedDrawing = -1;
-  static std::uint64_t cachedChanges = 0;
-  static double cached = 0.0;
+namespace {
+
+// What picks measure of the drawing, measured again only when the drawing
+// changed: a pick in a loop measured every entity of the drawing each time,
+// and laid out every text to find its extents.
+struct PickMeasures {
+  std::int64_t drawing = -1;
+  std::uint64_t changes = 0;
+  double aperture = 1e-6;
+  // The extents of entities of the host's own kinds (line, circle, arc,
+  // polylines, text, mtext): they hold all such an entity draws. Plug-in
+  // entities need not keep to theirs.
+  std::unordered_map<const AcDbEntity*, AcDbExtents> extents;
+};
+
+bool drawsWithinExtents(const AcDbEntity& e) {
+  const AcRxClass* cls = e.isA();
+  return cls == AcDbLine::desc() || cls == AcDbCircle::desc() || cls == AcDbArc::desc() ||
+         cls == AcDbPolyline::desc() || cls == AcDb2dPolyline::desc() || cls == AcDbText::desc() ||
+         cls == AcDbMText::desc();
+}
+
+const PickMeasures& pickMeasures() {
+  static PickMeasures m;
   AcDbDatabase* db = workingDatabase();
-  if (db != nullptr && db->store().serial == cachedDrawing && db->changeCount() == cachedChanges) return cached;
+  if (db != nullptr && db->store().serial == m.drawing && db->changeCount() == m.changes) return m;
+  m.extents.clear();
   AcDbExtents total;
   forEachEntity(false, {}, [&](const AcDbObjectId&, const AcDbEntity& e) {
     AcDbExtents ext;
-    if (e.getGeomExtents(ext) == Acad::eOk && !ext.isEmpty()) total.addExt(ext);
+    if (e.getGeomExtents(ext) != Acad::eOk || ext.isEmpty()) return;
+    total.addExt(ext);
+    if (drawsWithinExtents(e)) m.extents.emplace(&e, ext);
   });
-  double aperture = 1e-6;
+  m.aperture = 1e-6;
   if (!total.isEmpty()) {
     const AcGeVector3d size = total.maxPoint() - total.minPoint();
-    aperture = std::max(0.01 * std::max(size.x, size.y), 1e-6);
+    m.aperture = std::max(0.01 * std::max(size.x, size.y), 1e-6);
   }
-  if (db != nullptr) {
-    cachedDrawing = db->store().serial;
-    cachedChanges = db->changeCount();
-    cached = aperture;
-  }
-  return aperture;
+  m.drawing = db != nullptr ? db->store().serial : -1;
+  m.changes = db != nullptr ? db->changeCount() : 0;
+  return m;
 }
 
-// Whether an entity of the host's own kinds lies farther from a pick point
-// (world coordinates) than `reach`: their extents hold all they draw, so
-// their shape need not be worked out. Other kinds (plug-in entities) are
-// always looked at.
-bool beyondReach(const AcDbEntity& e, const AcGePoint2d& p, double reach) {
-  const AcRxClass* cls = e.isA();
-  if (cls != AcDbLine::desc() && cls != AcDbCircle::desc() && cls != AcDbArc::desc() && cls != AcDbPolyline::desc() &&
-      cls != AcDb2dPolyline::desc() && cls != AcDbText::desc() && cls != AcDbMText::desc()) {
-    return false;
-  }
-  AcDbExtents ext;
-  if (e.getGeomExtents(ext) != Acad::eOk || ext.isEmpty()) return false;
-  const AcGePoint3d& lo = ext.minPoint();
-  const AcGePoint3d& hi = ext.maxPoint();
+// Whether an entity lies farther from a pick point (world coordinates) than
+// `reach` by the extents measured: then its shape need not be worked out.
+// Entities without measured extents are always looked at.
+bool beyondReach(const PickMeasures& m, const AcDbEntity& e, const AcGePoint2d& p, double reach) {
+  const auto it = m.extents.find(&e);
+  if (it == m.extents.end()) return false;
+  const AcGePoint3d& lo = it->second.minPoint();
+  const AcGePoint3d& hi = it->second.maxPoint();
   return p.x < lo.x - reach || p.x > hi.x + reach || p.y < lo.y - reach || p.y > hi.y + reach;
 }
+
+}  // namespace
+
+double pickAperture() { return pickMeasures().aperture; }
 
 AcDbObjectId pickEntity(const AcGePoint3d& ucsPoint, const SelectionFilter& filter) {
   const Ucs ucs = currentUcs();
   const AcGePoint2d p = ucsPoint.convert2d();
-  const double aperture = pickAperture();
+  const PickMeasures& measures = pickMeasures();
   AcDbObjectId best;
-  double bestDistance = aperture;
+  double bestDistance = measures.aperture;
   const bool world = ucs.isWorld();
-  const auto near = [&](const AcDbEntity& e) { return !world || !beyondReach(e, p, bestDistance); };
+  const auto near = [&](const AcDbEntity& e) { return !world || !beyondReach(measures, e, p, bestDistance); };
   forEachEntityWhere(true, filter, near, [&](const AcDbObjectId& id, const AcDbEntity& e) {
     for (const Path2& path : shapeOf(e, ucs)) {
       for (size_t i = 0; i < path.size(); ++i) {
