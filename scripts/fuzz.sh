@@ -12,7 +12,7 @@
 #
 # A run starts from the committed seeds (fuzz/corpus/TARGET) and the corpus
 # that earlier runs grew (build/fuzz/corpus/TARGET, kept between runs). A
-# finding (crash, hang over 10 s or 120 s in a long run, sanitizer report,
+# finding (crash, hang over 10 s or 600 s in a long run, sanitizer report,
 # leak, more than 2 GB) is written to build/fuzz/findings/TARGET/ and makes
 # the run fail. Run it under nice on a shared machine:
 # nice -n 19 scripts/fuzz.sh lisp 600.
@@ -76,16 +76,17 @@ run_one() {
   # Long runs keep a smaller quarantine of freed memory and shorter
   # allocation stacks: a third less time where inputs allocate a lot (the database
   # target), and a finding can be replayed with the full settings.
-  # They also allow an input 120 s of wall time before calling it a hang:
-  # at nice 19 beside a build a run gets a few per cent of a core, and inputs
+  # They also allow an input 600 s of wall time before calling it a hang:
+  # at nice 19 beside a build a run gets a few per cent of a core. Inputs
   # that take 1.6 s and 3.3 s alone (a list printed up to the longest string;
-  # filtered selections) went past 30 s. Loops cannot run away (the step
-  # budget), so a real hang still shows, later.
+  # filtered selections) went past 30 s, and ones of 15 s alone (thousands
+  # of picks among texts at one point) past 120 s. Loops cannot run away
+  # (the step budget), so a real hang still shows, later.
   # With the sanitizer's leak check off, libFuzzer's own would still run
   # again every input that ends with more allocations than frees (a symbol
   # interned, a cache filled), for nothing: a quarter of the time.
   local timeout=10 fuzzer_leaks=1
-  [ "$leaks" = replay ] && detect=0 extra=":quarantine_size_mb=64:malloc_context_size=10" timeout=120 fuzzer_leaks=0
+  [ "$leaks" = replay ] && detect=0 extra=":quarantine_size_mb=64:malloc_context_size=10" timeout=600 fuzzer_leaks=0
   local status=0 started=$SECONDS
   ( cd "$findings" &&
     ASAN_OPTIONS=detect_leaks=$detect:abort_on_error=1:symbolize=1$extra \
