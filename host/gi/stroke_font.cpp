@@ -3,6 +3,7 @@
 #include "gi/mtext_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -201,18 +202,30 @@ Glyph buildGlyph(const GlyphDef& def) {
   return g;
 }
 
+// Code points below this are looked up in a table: laying out text looks
+// up every character, twice (measuring, then placing), and most are here.
+constexpr char32_t kTabled = 0x800;
+
+// Built in place, since the table points into it.
 struct Font {
+  Font() {
+    for (const GlyphDef& def : kGlyphs) glyphs.emplace(def.cp, buildGlyph(def));
+    fallback = buildGlyph(kFallback);
+    tabled.fill(&fallback);
+    for (const auto& [cp, g] : glyphs) {
+      if (cp < kTabled) tabled[cp] = &g;
+    }
+  }
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
   std::map<char32_t, Glyph> glyphs;
   Glyph fallback;
+  std::array<const Glyph*, kTabled> tabled{};
 };
 
 const Font& font() {
-  static const Font f = [] {
-    Font out;
-    for (const GlyphDef& def : kGlyphs) out.glyphs.emplace(def.cp, buildGlyph(def));
-    out.fallback = buildGlyph(kFallback);
-    return out;
-  }();
+  static const Font f;
   return f;
 }
 
@@ -222,6 +235,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 const Glyph& glyph(char32_t cp) {
   const Font& f = font();
+  if (cp < kTabled) return *f.tabled[cp];
   const auto it = f.glyphs.find(cp);
   return it == f.glyphs.end() ? f.fallback : it->second;
 }
