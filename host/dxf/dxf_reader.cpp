@@ -608,6 +608,12 @@ void Reader::header(const Section& s) {
     const size_t first = ++i;
     while (i < tags.size() && tags[i].code != 9) ++i;
     if (first == i) continue;
+    // Other programs refuse a file whose header has such a name.
+    if (name.empty() || name[0] != '$') {
+      repair(db::kRepairNotKept, tags[first - 1].line,
+             "header variable " + quotedName(name) + " does not start with \"$\": not kept");
+      continue;
+    }
     const Tag& v = tags[first];
     lisp::Value value;
     switch (lisp::groupValueKind(v.code)) {
@@ -1445,16 +1451,29 @@ void Reader::finish() {
   // that a dictionary lists: that dictionary owns it. The dictionaries as
   // read are asked, so that one given a new handle counts.
   std::vector<std::pair<db::Slot*, AcDbObjectId>> adopted;
+  // A dictionary that lists itself: the entry is a damaged pointer. Kept, it
+  // made the named-object dictionary its own plot style dictionary, written
+  // as another kind of object and so no longer found as the root.
+  std::vector<std::pair<db::Slot*, std::string>> selfListed;
   store_.slots.forEach([&](db::Slot* slot) {
     const auto* dict = AcDbDictionary::cast(slot->object.get());
     if (dict == nullptr || slot->erased) return;
     std::unique_ptr<AcDbDictionaryIterator> it(dict->newIterator());
     for (; !it->done(); it->next()) {
       db::Slot* entry = it->objectId().slot();
+      if (entry == slot) selfListed.emplace_back(slot, it->name());
       if (entry == nullptr || entry->object == nullptr || entry->owner.isValid() || entry == slot) continue;
       if (ownedByObjects(entry->object.get())) adopted.emplace_back(entry, AcDbObjectId(slot));
     }
   });
+  for (const auto& [slot, key] : selfListed) {
+    AcDbDictionary* dict = nullptr;
+    if (acdbOpenObject(dict, AcDbObjectId(slot), AcDb::kForWrite) != Acad::eOk) continue;
+    dict->remove(key.c_str());
+    dict->close();
+    repair(db::kRepairNullPointer, originOf(slot).line,
+           "the dictionary " + slot->handle.text() + " lists itself as " + quotedName(key) + ": the entry is dropped");
+  }
   // Never an owner of its own owner: dictionaries that list each other.
   auto ownsItself = [](const db::Slot* entry, const AcDbObjectId& dict) {
     const db::Slot* up = dict.slot();

@@ -260,6 +260,40 @@ TEST_F(DxfTest, VerticesKeepTheirHandlesUnlessAnotherObjectHasThem) {
   saveCheckAndReopen(db, dir_ / "vertices.dxf");
 }
 
+// A named-object dictionary that lists itself as the plot style dictionary
+// was written as a dictionary with a default, no longer found as the root;
+// a header variable without its "$" made other programs refuse the file.
+TEST_F(DxfTest, ARootThatListsItselfAndAHeaderNameWithoutDollarAreDropped) {
+  AcDbDatabase db(false);
+  read(db, dxf(R"(
+0 SECTION
+2 HEADER
+9 $ACADVER
+1 AC1024
+9 ous
+70 0
+0 ENDSEC
+0 SECTION
+2 OBJECTS
+0 DICTIONARY
+5 E
+330 0
+100 AcDbDictionary
+3 ACAD_PLOTSTYLENAME
+350 E
+0 ENDSEC
+0 EOF
+)"));
+  const std::vector<Repair> dropped = repairsOfKind(db, qs::db::kRepairNullPointer);
+  ASSERT_EQ(dropped.size(), 1u) << qs::db::repairReport(qs::db::readRepairs(db));
+  EXPECT_EQ(dropped[0].what, "the dictionary E lists itself as \"ACAD_PLOTSTYLENAME\": the entry is dropped");
+  const std::vector<Repair> notKept = repairsOfKind(db, qs::db::kRepairNotKept);
+  ASSERT_EQ(notKept.size(), 1u);
+  EXPECT_EQ(notKept[0].what, "header variable \"ous\" does not start with \"$\": not kept");
+  EXPECT_EQ(db.namedObjectsDictionaryId().handle().text(), "E");
+  saveCheckAndReopen(db, dir_ / "root.dxf");
+}
+
 // --- records ---------------------------------------------------------------------------------------
 
 TEST_F(DxfTest, RecordsThatObjectsNameButTheDrawingLacksAreCreated) {
