@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/db_names.h"
 #include "db/db_slot.h"
 #include "db/dxf_items.h"
 #include "lisp/resbuf_bridge.h"
@@ -11,13 +12,6 @@ QS_RX_DEFINE_MEMBERS(AcDbXrecord, AcDbObject, "XRECORD", []() -> AcRxObject* { r
 
 namespace {
 
-std::string upper(const std::string& s) {
-  std::string u = s;
-  for (char& c : u) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return u;
-}
 
 bool live(const AcDbObjectId& id) { return id.isValid() && !id.isErased(); }
 
@@ -33,8 +27,8 @@ std::vector<AcDbDictionary::Entry>::const_iterator AcDbDictionary::find(const ch
 }
 
 void AcDbDictionary::insertSorted(Entry e) {
-  const std::string k = upper(e.key);
-  auto at = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return upper(x.key) > k; });
+  const std::string k = qs::db::upperCase(e.key);
+  auto at = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return qs::db::upperCase(x.key) > k; });
   entries_.insert(at, std::move(e));
 }
 

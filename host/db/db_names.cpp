@@ -1,6 +1,5 @@
 #include "db/db_names.h"
 
-#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -41,7 +40,9 @@ const std::string& internedName(std::string_view name) {
 }
 
 std::string upperCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return s;
 }
 

@@ -172,16 +172,6 @@ bool AcDbSymbolTable::has(AcDbObjectId id) const {
   return !id.isErased() && std::find(records_.begin(), records_.end(), id) != records_.end();
 }
 
-namespace {
-
-std::string upperName(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
-
 struct AcDbSymbolTable::NameIndex {
   std::uint64_t version = 0;
   size_t count = 0;
@@ -206,7 +196,7 @@ Acad::ErrorStatus AcDbSymbolTable::getAt(const char* name, AcDbObjectId& id, boo
         index->complete = false;
         break;
       }
-      index->byName[upperName(rec->getName())].push_back(r);
+      index->byName[qs::db::upperCase(rec->getName())].push_back(r);
     }
     index_ = std::move(index);
   }
@@ -232,7 +222,7 @@ Acad::ErrorStatus AcDbSymbolTable::getAt(const char* name, AcDbObjectId& id, boo
     if (hit != nullptr && hit->name == name) {
       candidates = hit->candidates;
     } else {
-      auto it = index_->byName.find(upperName(name));
+      auto it = index_->byName.find(qs::db::upperCase(std::string(name)));
       candidates = it != index_->byName.end() ? &it->second : &none;
       if (hit == nullptr) hit = &last[nextSlot++ % kRemembered];
       hit->index = index_;

@@ -11,8 +11,8 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
-#include <unordered_set>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "db/db_dictionary.h"
@@ -237,10 +237,9 @@ int Writer::classIdOf(const AcDbObject& obj) {
 // which then writes the same file.
 std::string Writer::keptOrLocal(const qs::db::FileHandle& kept) {
   const AcDbHandle h = kept.get();
-  const db::Slot* slot = h.isNull() ? nullptr : store_.find(h);
-  if (!h.isNull() && h.value() < first_ && (slot == nullptr || slot->object == nullptr) &&
-      keptWritten_.insert(h.value()).second) {
-    return h.text();
+  if (!h.isNull() && h.value() < first_) {
+    const db::Slot* slot = store_.find(h);
+    if ((slot == nullptr || slot->object == nullptr) && keptWritten_.insert(h.value()).second) return h.text();
   }
   const AcDbHandle fresh(next_++);
   kept.set(fresh);

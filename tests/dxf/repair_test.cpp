@@ -45,6 +45,20 @@ const char* const kHead = R"(
 0 ENDSEC
 )";
 
+// The start of an ENTITIES section: a line with handle 2A, which the cases
+// after it give to another object too.
+const char* const kLine2A = R"(
+0 SECTION
+2 ENTITIES
+0 LINE
+5 2A
+8 0
+10 0
+20 0
+11 1
+21 0
+)";
+
 std::vector<Repair> repairsOfKind(AcDbDatabase& db, const char* kind) {
   std::vector<Repair> out;
   for (const Repair& r : qs::db::readRepairs(db)) {
@@ -174,16 +188,7 @@ TEST_F(DxfTest, HandlesThatAreNotHandlesAreReplacedAndPointersThatAreNotBecomeNu
 
 TEST_F(DxfTest, AHandleUsedTwiceIsRenumberedAndBothObjectsKept) {
   AcDbDatabase db(false);
-  read(db, dxf(std::string(kHead) + R"(
-0 SECTION
-2 ENTITIES
-0 LINE
-5 2A
-8 0
-10 0
-20 0
-11 1
-21 0
+  read(db, dxf(std::string(kHead) + kLine2A + R"(
 0 CIRCLE
 5 2A
 8 0
@@ -209,16 +214,7 @@ TEST_F(DxfTest, AHandleUsedTwiceIsRenumberedAndBothObjectsKept) {
 // the file has it: the handle of an entity, or of an earlier vertex.
 TEST_F(DxfTest, VerticesKeepTheirHandlesUnlessAnotherObjectHasThem) {
   AcDbDatabase db(false);
-  read(db, dxf(std::string(kHead) + R"(
-0 SECTION
-2 ENTITIES
-0 LINE
-5 2A
-8 0
-10 0
-20 0
-11 1
-21 0
+  read(db, dxf(std::string(kHead) + kLine2A + R"(
 0 POLYLINE
 5 30
 8 0
